@@ -13,8 +13,8 @@ extern "C" {
 }
 
 #include "dshow/movie_file_input.h"
+#include "dshow/movie_notes.h"
 #include "dshow/quicktime_index.h"
-#include "platform/kernel.h"
 
 namespace {
 
@@ -40,20 +40,6 @@ constexpr const char* kMovieFormats = "avi,mpeg,mpegvideo,asf,mov,matroska,ogg";
 // The demuxer of QuickTime, MP4 and their kin, by the name it reports.
 constexpr const char* kQuickTimeFormat = "mov,mp4,m4a,3gp,3g2,mj2";
 
-// The first picture of a movie codes every part of its frame: even flat,
-// MPEG video spends some 30 bits on each 16 x 16 block and motion JPEG 12,
-// under 200 pixels a byte. A frame size claimed beyond this many pixels a
-// byte of the whole file is damage (every frame would be decoded and drawn
-// at that size from next to nothing); small frames are never refused for it.
-constexpr std::int64_t kMaxPixelsPerByte = 256;
-constexpr std::int64_t kAlwaysAllowedPixels = std::int64_t{1} << 20;
-
-// The most pixels a frame of a file of this many bytes may have.
-std::int64_t MaxFramePixels(std::int64_t fileBytes) {
-    const std::int64_t byBytes = fileBytes < (std::int64_t{1} << 40) ? (fileBytes + 1) * kMaxPixelsPerByte - 1 : INT64_MAX;
-    return std::min(std::int64_t{kMaxFrameSide} * kMaxFrameSide, std::max(kAlwaysAllowedPixels, byBytes));
-}
-
 // The decoders the probe may open: those of sound only.
 const std::string& SoundDecoderNames() {
     static const std::string names = [] {
@@ -65,11 +51,6 @@ const std::string& SoundDecoderNames() {
         return out;
     }();
     return names;
-}
-
-// A line on the debug output about the movie file at `path`.
-void Note(const std::string& path, const std::string& what) {
-    OutputDebugStringA(("movie: " + path + what + "\n").c_str());
 }
 
 bool RealTime(std::int64_t time) { return time >= -kMaxStreamTime && time <= kMaxStreamTime; }
@@ -110,10 +91,9 @@ bool MediaReader::Open(const std::string& path, MediaKind kind, std::shared_ptr<
     budget_ = std::move(budget);
     input_ = std::make_unique<MovieFileInput>();
     if (!input_->Open(path, budget_.get())) {
-        Note(path, " is no plain file");
+        NoteMovie(path, " is no plain file");
         return false;
     }
-    const std::int64_t fileBytes = input_->Size();
     // A QuickTime or MP4 file is opened first without following its edit
     // lists (the demuxer's handling of a long one is the cost of seconds and
     // gigabytes); its index is then looked at: a movie whose media lies in
@@ -124,15 +104,15 @@ bool MediaReader::Open(const std::string& path, MediaKind kind, std::shared_ptr<
     if (std::strcmp(format_->iformat->name, kQuickTimeFormat) == 0) {
         const QuickTimeIndexFacts facts = ReadQuickTimeIndexFacts(input_->Descriptor());
         if (facts.otherFile) {
-            Note(path, " keeps media in other files, which are not opened");
+            NoteMovie(path, " keeps media in other files, which are not opened");
             Close();
             return false;
         }
         if (facts.longEditList) {
-            Note(path, " has an edit list of more than " + std::to_string(kMaxEditListEntries) +
+            NoteMovie(path, " has an edit list of more than " + std::to_string(kMaxEditListEntries) +
                            " edits; its edit lists are not followed");
         } else if (facts.editsFarFromKeyFrames) {
-            Note(path, " has edits that would decode more than " + std::to_string(kMaxForcedSamples) +
+            NoteMovie(path, " has edits that would decode more than " + std::to_string(kMaxForcedSamples) +
                            " samples from key frames before them; its edit lists are not followed");
         } else {
             avformat_close_input(&format_);
@@ -144,7 +124,6 @@ bool MediaReader::Open(const std::string& path, MediaKind kind, std::shared_ptr<
     // under the movie's budget (the probe's decoders are the library's, and
     // it gives those of streams it finds as it reads no limits at all). What
     // the probe would have learnt of a picture's size, the first frame tells.
-    maxPixels_ = MaxFramePixels(fileBytes);
     path_ = path;
     av_free(format_->codec_whitelist);
     format_->codec_whitelist = av_strdup(SoundDecoderNames().c_str());
@@ -170,7 +149,7 @@ bool MediaReader::Open(const std::string& path, MediaKind kind, std::shared_ptr<
     // The limits hold for every frame, not only the first: a later header
     // may claim a larger size, and the decoder itself refuses to set up a
     // picture of more pixels than this (at no cost) rather than decode it.
-    decoder_->max_pixels = maxPixels_;
+    decoder_->max_pixels = std::int64_t{kMaxFrameSide} * kMaxFrameSide;
     budget_->Attach(decoder_);
     // The size the file's headers claim is only a claim: the decoder learns
     // the size from the stream itself, and a claim beyond the limits is
@@ -185,16 +164,32 @@ bool MediaReader::Open(const std::string& path, MediaKind kind, std::shared_ptr<
     const AVRational rate = format_->streams[stream_]->avg_frame_rate;
     lastStep_ = rate.num > 0 && rate.den > 0 ? av_rescale_q(1, av_inv_q(rate), kStreamTimeBase) : 0;
     if (!RealTime(lastStep_)) lastStep_ = 0;
-    PlaceOnMovieClock();
-    lastTime_ = startOffset_ - lastStep_;
-    if (kind == MediaKind::Audio) return true;
+    FindOwnStart();
+    if (kind == MediaKind::Audio) {
+        SetOrigin(OtherStreamsOrigin());
+        return true;
+    }
     // The first picture is made at once, under the open's budget, and kept
-    // for Next: its size is the movie's. A stream none of whose pictures can
-    // be made (beyond the limits or the budget) is refused; one that has
+    // for Next: its size is the movie's, and its time where the pictures
+    // start (the file's headers may not say, or say wrongly: the library
+    // guesses an H.264 stream's start from the other streams' when no
+    // picture is decoded while it probes). A stream none of whose pictures
+    // can be made (beyond the limits or the budget) is refused; one that has
     // none at all plays nothing at the size its headers claim.
     OpenParser();
-    if (const AVFrame* first = Next(); first != nullptr) {
-        peeked_ = true;
+    const bool headersKnowStart = startKnown_;
+    const std::int64_t headersStart = streamStart_;
+    startKnown_ = false;
+    lastTime_ = -lastStep_;
+    const AVFrame* first = Next();
+    peeked_ = first != nullptr;
+    if (!startKnown_ && headersKnowStart) {
+        startKnown_ = true;
+        streamStart_ = headersStart;
+    }
+    ownStartKnown_ = startKnown_ && ToStreamTime(streamStart_, format_->streams[stream_]->time_base, &ownStart_);
+    SetOrigin(OtherStreamsOrigin());
+    if (first != nullptr) {
         width_ = first->width;
         height_ = first->height;
         return true;
@@ -202,9 +197,8 @@ bool MediaReader::Open(const std::string& path, MediaKind kind, std::shared_ptr<
     width_ = claimedWidth;
     height_ = claimedHeight;
     const bool claimed = claimedWidth > 0 && claimedHeight > 0;
-    if (!claimed) Note(path, " has no picture that could be made");
-    if (claimed && ClaimAllowed(claimedWidth, claimedHeight, fileBytes) && !budget_->Spent() && !refusedSize_)
-        return true;
+    if (!claimed) NoteMovie(path, " has no picture that could be made");
+    if (claimed && ClaimAllowed(claimedWidth, claimedHeight) && !budget_->Spent() && !refusedSize_) return true;
     Close();
     return false;
 }
@@ -232,34 +226,40 @@ bool MediaReader::OpenDemuxer(const std::string& path, bool ignoreEditLists) {
     const int opened = avformat_open_input(&format_, url.c_str(), nullptr, &options);
     av_dict_free(&options);
     if (opened < 0) {
-        Note(path, " is no movie of a kind played here");
+        NoteMovie(path, " is no movie of a kind played here");
         return false;  // the library has freed the context
     }
     return true;
 }
 
-void MediaReader::PlaceOnMovieClock() {
+void MediaReader::FindOwnStart() {
     const AVStream* own = format_->streams[stream_];
-    LONGLONG ownStart = 0;
-    const bool ownKnown = StartOf(own, &ownStart);
     // A stream whose start is not known (or is no real time) starts with
     // the movie, at its first timed frame.
-    startKnown_ = ownKnown;
-    streamStart_ = ownKnown ? own->start_time : 0;
+    ownStartKnown_ = StartOf(own, &ownStart_);
+    startKnown_ = ownStartKnown_;
+    streamStart_ = ownStartKnown_ ? own->start_time : 0;
+}
+
+LONGLONG MediaReader::OtherStreamsOrigin() const {
     // The movie's clock starts with the earliest of its picture and its
     // sound, the streams a movie plays (both readers of a file find the
     // same ones).
-    LONGLONG origin = ownStart;
-    bool originKnown = ownKnown;
-    for (const AVMediaType type : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO}) {
-        const AVCodec* codec = nullptr;  // chosen as Open chooses its stream
-        const int index = av_find_best_stream(format_, type, -1, -1, &codec, 0);
-        LONGLONG start = 0;
-        if (index < 0 || !StartOf(format_->streams[index], &start)) continue;
-        if (!originKnown || start < origin) origin = start;
-        originKnown = true;
-    }
-    startOffset_ = ownKnown ? ownStart - origin : 0;
+    LONGLONG origin = ownStart_;
+    bool originKnown = ownStartKnown_;
+    const AVMediaType other = decoder_->codec_type == AVMEDIA_TYPE_VIDEO ? AVMEDIA_TYPE_AUDIO : AVMEDIA_TYPE_VIDEO;
+    const AVCodec* codec = nullptr;  // chosen as Open chooses its stream
+    const int index = av_find_best_stream(format_, other, -1, -1, &codec, 0);
+    LONGLONG start = 0;
+    if (index >= 0 && StartOf(format_->streams[index], &start) && (!originKnown || start < origin)) origin = start;
+    return origin;
+}
+
+void MediaReader::SetOrigin(LONGLONG origin) {
+    origin_ = origin;
+    startOffset_ = ownStartKnown_ && RealTime(ownStart_ - origin) ? ownStart_ - origin : 0;
+    // The first picture, made at the open, is the stream's start.
+    lastTime_ = peeked_ ? startOffset_ : startOffset_ - lastStep_;
 }
 
 void MediaReader::OpenParser() {
@@ -292,14 +292,13 @@ bool MediaReader::PacketWithinLimits(const AVPacket* packet) {
 }
 
 bool MediaReader::Fits(int width, int height) const {
-    return width > 0 && height > 0 && width <= kMaxFrameSide && height <= kMaxFrameSide &&
-           std::int64_t{width} * height <= maxPixels_;
+    return width > 0 && height > 0 && width <= kMaxFrameSide && height <= kMaxFrameSide;
 }
 
-bool MediaReader::ClaimAllowed(int width, int height, std::int64_t fileBytes) const {
+bool MediaReader::ClaimAllowed(int width, int height) const {
     if (Fits(width, height)) return true;
-    Note(path_, " claims frames of " + std::to_string(width) + " x " + std::to_string(height) + " in " +
-                    std::to_string(fileBytes) + " bytes");
+    NoteMovie(path_, " claims frames of " + std::to_string(width) + " x " + std::to_string(height) +
+                         ", beyond " + std::to_string(kMaxFrameSide) + " a side");
     return false;
 }
 
@@ -312,8 +311,8 @@ bool MediaReader::WithinLimits(const AVFrame* frame) {
 void MediaReader::NoteRefusedSize(const std::string& frame) {
     if (refusedSize_) return;
     refusedSize_ = true;
-    Note(path_, ": " + frame + " is beyond the size limits (4096 a side, " + std::to_string(maxPixels_) +
-                    " pixels); such frames are skipped");
+    NoteMovie(path_, ": " + frame + " is beyond the size limits (" + std::to_string(kMaxFrameSide) +
+                         " a side); such frames are skipped");
 }
 
 AVFrame* MediaReader::Next() {
@@ -329,13 +328,14 @@ AVFrame* MediaReader::Next() {
             LONGLONG time = 0;
             if (!TimeOf(frame_, &time)) {
                 if (!droppedTimes_) {
-                    Note(path_, ": frames timed beyond any real stream are dropped");
+                    NoteMovie(path_, ": frames timed beyond any real stream are dropped");
                 }
                 droppedTimes_ = true;
                 continue;
             }
             lastTime_ = time;
-            if (decoder_->codec_type == AVMEDIA_TYPE_VIDEO) budget_->PictureMade();
+            if (decoder_->codec_type == AVMEDIA_TYPE_VIDEO)
+                budget_->PictureMade(std::int64_t{frame_->width} * frame_->height);
             return frame_;
         }
         if (received != AVERROR(EAGAIN) || draining_) {

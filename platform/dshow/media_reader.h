@@ -35,7 +35,6 @@ public:
     // cost of the movie's budget. False when the file cannot be read, has no
     // such stream that decodes, or costs more than the budget holds.
     bool Open(const std::string& path, MediaKind kind, std::shared_ptr<MovieBudget> budget);
-    bool IsOpen() const { return decoder_ != nullptr; }
 
     // The next decoded frame, owned by the reader until the next call; null
     // at the end of the stream, on an error that ends it, or when the
@@ -49,7 +48,6 @@ public:
     // the file cannot seek.
     bool Seek(LONGLONG time);
 
-    const AVCodecContext* Decoder() const { return decoder_; }
     // The size of a picture stream: its first picture's, made at the open,
     // or, when it has none, the size its headers claim.
     int Width() const { return width_; }
@@ -58,6 +56,12 @@ public:
     // The movie's clock starts with the earliest of its picture and its
     // sound, so a stream that starts later is played later.
     LONGLONG StartTime() const { return startOffset_; }
+    // Where the movie's clock starts, in 100 ns of the file's own clock; a
+    // picture's reader knows its stream's start from its first picture, and
+    // a sound's reader of the same file is put on the same clock with
+    // SetOrigin.
+    LONGLONG Origin() const { return origin_; }
+    void SetOrigin(LONGLONG origin);
     // Where the stream ends on the movie's clock, 0 when unknown.
     LONGLONG Duration() const;
 
@@ -65,11 +69,11 @@ private:
     void Close();
     // Opens the demuxer of a file (format_), true when one takes it.
     bool OpenDemuxer(const std::string& path, bool ignoreEditLists);
-    // Within 4096 a side and the pixels a frame of this file may have.
+    // Within 4096 a side.
     bool Fits(int width, int height) const;
     // Whether a frame size claimed by the file is within the limits, noted
-    // on the debug output when it is not.
-    bool ClaimAllowed(int width, int height, std::int64_t fileBytes) const;
+    // when it is not.
+    bool ClaimAllowed(int width, int height) const;
     // False, with a note on the debug output the first time, for a decoded
     // picture beyond the limits of a frame's size.
     bool WithinLimits(const AVFrame* frame);
@@ -78,8 +82,10 @@ private:
     // reads them, set a frame size beyond the limits is never decoded.
     bool PacketWithinLimits(const AVPacket* packet);
     void OpenParser();
-    // Sets the stream's start and its place on the movie's clock.
-    void PlaceOnMovieClock();
+    // The stream's start as its headers tell it.
+    void FindOwnStart();
+    // The earliest start of this stream and the best of the other kind.
+    LONGLONG OtherStreamsOrigin() const;
     // The time of a decoded frame on the movie's clock; false for a time no
     // real stream has.
     bool TimeOf(const AVFrame* frame, LONGLONG* time);
@@ -101,9 +107,11 @@ private:
     LONGLONG lastStep_ = 0;
     std::int64_t streamStart_ = 0;  // in the stream's own time base
     bool startKnown_ = false;
+    LONGLONG ownStart_ = 0;         // the stream's start on the file's clock
+    bool ownStartKnown_ = false;
+    LONGLONG origin_ = 0;           // the movie clock's start on the file's clock
     LONGLONG startOffset_ = 0;      // the stream's start on the movie's clock
     bool droppedTimes_ = false;     // said once on the debug output
     std::string path_;
-    std::int64_t maxPixels_ = 0;   // of a frame: a frame of more is skipped
     bool refusedSize_ = false;     // said once on the debug output
 };

@@ -9,9 +9,13 @@ extern "C" {
 #include <libavutil/imgutils.h>
 }
 
-#include "platform/kernel.h"
+#include "dshow/movie_notes.h"
 
 namespace {
+
+// Pictures of more bytes than this (beyond 3840 x 2160 in 4:2:0) are handed
+// out one at a time: the next is decoded once the last was shown.
+constexpr std::int64_t kLargePictureBytes = std::int64_t{16} << 20;
 
 std::int64_t ThreadNanoseconds() {
     timespec now{};
@@ -28,42 +32,59 @@ struct MovieBudget::Hold {
     std::int64_t bytes;
 };
 
-MovieBudget::Step::Step(MovieBudget& budget, StepKind kind) : budget_(budget), outer_(budget.depth_++ == 0) {
-    if (!outer_) return;
-    budget_.stepStart_ = ThreadNanoseconds();
-    budget_.stepKind_ = kind;
+MovieBudget::Work::Work(MovieBudget& budget) : budget_(budget) {
+    if (budget_.depth_++ > 0) return;
+    budget_.mark_ = ThreadNanoseconds();
+    if (!budget_.started_) {
+        budget_.started_ = true;
+        budget_.balance_ = budget_.limits_.openNanoseconds;
+    }
 }
 
-MovieBudget::Step::~Step() {
-    if (--budget_.depth_ == 0) budget_.spentBefore_ += budget_.StepElapsed();
+MovieBudget::Work::~Work() {
+    budget_.Charge();
+    --budget_.depth_;
 }
 
-std::int64_t MovieBudget::StepElapsed() const { return ThreadNanoseconds() - stepStart_; }
+void MovieBudget::Charge() {
+    if (depth_ == 0) return;
+    const std::int64_t now = ThreadNanoseconds();
+    balance_ -= now - mark_;
+    mark_ = now;
+}
 
-std::int64_t MovieBudget::PictureShare() const {
+std::int64_t MovieBudget::LargestShare() const {
     return limits_.nanosecondsPerPicture + limits_.nanosecondsPerPixel * framePixels_ * (1 + heldBack_);
 }
 
-std::int64_t MovieBudget::StepLimit() const {
-    return (stepKind_ == StepKind::Open ? limits_.openNanoseconds : limits_.stepNanoseconds) + PictureShare();
+void MovieBudget::Earn(std::int64_t nanoseconds) {
+    Charge();
+    const std::int64_t saved = limits_.openNanoseconds + limits_.savedPictures * LargestShare();
+    balance_ = std::min(balance_ + nanoseconds, std::max(saved, balance_));
 }
 
-bool MovieBudget::StepHasRoom() const { return !spent_ && (depth_ == 0 || StepElapsed() < StepLimit() / 2); }
+void MovieBudget::PictureMade(std::int64_t pixels) {
+    framePixels_ = std::max(framePixels_, pixels);
+    Earn(limits_.nanosecondsPerPicture + limits_.nanosecondsPerPixel * pixels * (1 + heldBack_));
+}
+
+void MovieBudget::SoundDecoded(double seconds) {
+    Earn(static_cast<std::int64_t>(std::clamp(seconds, 0.0, 3600.0) *
+                                   static_cast<double>(limits_.nanosecondsPerSoundSecond)));
+}
+
+std::int64_t MovieBudget::Balance() {
+    Charge();
+    return balance_;
+}
 
 bool MovieBudget::Allows() {
-    if (spent_) return false;
-    if (depth_ == 0) return true;
-    const std::int64_t elapsed = StepElapsed();
-    // A step may take its own time; the whole movie, the open's and a share
-    // for each picture made (and for the one being made).
-    const bool stepOver = elapsed > StepLimit();
-    if (stepOver || spentBefore_ + elapsed > limits_.openNanoseconds + (pictures_ + 1) * PictureShare()) {
-        spent_ = true;
-        Note(stepOver ? " took more processor time than a step of a movie may; it ends here"
-                      : " took more processor time than its pictures may; it ends here");
-        return false;
-    }
-    return true;
+    if (spent_ || stopped_) return false;
+    Charge();
+    if (depth_ == 0 || balance_ >= 0) return true;
+    spent_ = true;
+    NoteMovie(path_, " took more processor time than what it played earns; it ends here");
+    return false;
 }
 
 int MovieBudget::Interrupted(void* budget) { return static_cast<MovieBudget*>(budget)->Allows() ? 0 : 1; }
@@ -80,9 +101,9 @@ bool MovieBudget::Reserve(std::int64_t bytes, std::int64_t pictures) {
     }
     if (!refusedBytes_) {
         refusedBytes_ = true;
-        Note(": pictures of " + std::to_string(bytes) + " bytes, " + std::to_string(pictures) +
-             " held at once, are beyond the bytes a movie's pictures may take (" + std::to_string(limits_.pictureBytes) +
-             "); it ends here");
+        NoteMovie(path_, ": pictures of " + std::to_string(bytes) + " bytes, " + std::to_string(pictures) +
+                             " held at once, are beyond the bytes a movie's pictures may take (" +
+                             std::to_string(limits_.pictureBytes) + "); it ends here");
     }
     spent_ = true;
     return false;
@@ -94,12 +115,15 @@ int MovieBudget::GetBuffer(AVCodecContext* decoder, AVFrame* frame, int flags) {
     if (decoder->codec_type == AVMEDIA_TYPE_VIDEO) {
         bytes = av_image_get_buffer_size(static_cast<AVPixelFormat>(frame->format), frame->width, frame->height, 1);
         // A decoder holds the pictures it refers to, the one it decodes and
-        // those it keeps back to hand them out in order; the first picture
-        // of a size answers for all of them before any is made.
-        pictures = std::max(decoder->refs, 1) + 1 + std::max(decoder->has_b_frames, 0);
-        // Pictures within the limits of a frame's size earn their steps time:
-        // a picture handed out may need those held back decoded first.
-        budget->framePixels_ = std::max(budget->framePixels_, std::int64_t{frame->width} * frame->height);
+        // those it keeps back to hand them out in order, and the reader
+        // those handed out and not yet shown; the first picture of a size
+        // answers for all of them before any is made.
+        const int decoding = std::max(decoder->refs, 1) + 1 + std::max(decoder->has_b_frames, 0);
+        if (budget->handedOut_ == 0 && bytes > 0) {
+            const std::int64_t fit = budget->limits_.pictureBytes / bytes - decoding;
+            budget->handedOut_ = bytes > kLargePictureBytes ? 1 : static_cast<int>(std::clamp<std::int64_t>(fit, 1, 4));
+        }
+        pictures = decoding + budget->PicturesHandedOut();
         budget->heldBack_ = std::clamp(decoder->has_b_frames, budget->heldBack_, 16);
     } else {
         bytes = av_samples_get_buffer_size(nullptr, frame->ch_layout.nb_channels, frame->nb_samples,
@@ -126,5 +150,3 @@ void MovieBudget::ReleaseHold(void* opaque, std::uint8_t*) {
     av_buffer_unref(&hold->buffer);
     delete hold;
 }
-
-void MovieBudget::Note(const std::string& what) { OutputDebugStringA(("movie: " + path_ + what + "\n").c_str()); }

@@ -1,14 +1,16 @@
-// What one movie may cost, whatever its file claims: processor time for each
-// step (the open, an update, a seek) and bytes for the pictures its decoders
-// hold. A step that runs past its time spends the budget for good: an open
-// is refused, a movie in play ends where it stands. A picture that would
-// take the movie past its bytes is never made.
+// What one movie may cost, whatever its file claims: processor time earned
+// by what it plays, and bytes for the pictures its decoders hold. A movie
+// whose work runs past what it has earned is spent for good: an open is
+// refused, a movie in play ends where it stands. A picture that would take
+// the movie past its bytes is never made.
 //
-// The time is the calling thread's processor time, not the clock's, so a
-// busy machine never refuses a good movie: a movie's demuxers and decoders
-// all run on the thread that calls it (one decoding thread each).
+// The time is the working thread's processor time, not the clock's, so a
+// busy machine never refuses a good movie. A movie's demuxers and decoders
+// run on one thread at a time (one decoding thread each): the caller's while
+// it opens, then the movie's own decoding thread.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -17,31 +19,34 @@
 struct AVCodecContext;
 struct AVFrame;
 
-// What a movie may spend. A picture's share of processor time is a base and
-// a share for each pixel of the pictures a reader may have to decode to hand
-// it out (the picture and those its decoder holds back to reorder, known
-// once the first is made). A step may take its base and one picture's share;
-// the whole movie, the open's base and a share for each picture it made. So
-// a movie always has the time its own pictures take to decode, and never the
-// time of thousands decoded for each one shown.
+// What a movie may spend. It starts with the open's time; each picture it
+// hands out earns a base and a share for each of its pixels and of the
+// pictures its decoder holds back to reorder (each of those is decoded
+// before it can be handed out); each second of sound it decodes earns a
+// share. What it has not spent is saved, up to the open's time and a few
+// pictures' shares: a long movie never saves enough to spend minutes at
+// once, and a stretch of work that plays nothing (frames decoded only to be
+// dropped) ends when the savings do.
 struct MovieBudgetLimits {
-    // Opening a movie: its demuxers, their probes and its first picture.
+    // The open: its demuxers, their probes and its first picture.
     std::int64_t openNanoseconds = 500'000'000;
-    // Each later step: an update, a seek, the sound kept fed.
-    std::int64_t stepNanoseconds = 500'000'000;
-    // A picture of 4096 x 4096 in 4:2:0 with 8 bits takes some 0.3-1.3 s to
-    // decode on one thread: a step may take 1.7 s more for each it decodes.
+    // A picture of 4096 x 4096 in 4:2:0 with 8 bits takes some 0.1-1.3 s to
+    // decode on one thread.
     std::int64_t nanosecondsPerPixel = 100;
-    // Over the whole movie, each picture made earns this, with its pixels'
-    // share: a movie spends no more than the open's time and its pictures'
-    // shares, however it spreads its work over steps.
     std::int64_t nanosecondsPerPicture = 50'000'000;
-    // The pictures all the movie's decoders hold at once. A picture of 4096
-    // x 4096 in 4:2:0 with 8 bits is 24 MiB: seven of them (three
-    // references, the one decoded and three held for reordering, as an
-    // encoder's usual settings make them at that size) fit; two of 4:4:4
-    // with 10 bits (96 MiB each) do not.
-    std::int64_t pictureBytes = std::int64_t{180} << 20;
+    // Sound decodes at hundreds of times its own speed: a second of it earns
+    // far more than it costs.
+    std::int64_t nanosecondsPerSoundSecond = 100'000'000;
+    // The savings hold the open's time and this many of the largest
+    // picture's shares.
+    int savedPictures = 8;
+    // The pictures all the movie's decoders hold at once, with those handed
+    // out and not yet let go. A picture of 4096 x 4096 in 4:2:0 with 8 bits
+    // is 24 MiB: seven of them (three references, the one decoded, two held
+    // for reordering as an encoder's usual settings make them at that size,
+    // and the one handed out) fit, and so do the 20 of 3840 x 2160 that 16
+    // references take; two of 4:4:4 with 10 bits (96 MiB each) do not.
+    std::int64_t pictureBytes = std::int64_t{240} << 20;
 };
 
 class MovieBudget : public std::enable_shared_from_this<MovieBudget> {
@@ -50,35 +55,44 @@ public:
 
     explicit MovieBudget(std::string path, Limits limits = {}) : path_(std::move(path)), limits_(limits) {}
 
-    // Starts a step, the open or a later one, on the thread's processor
-    // time. Steps do not nest: a step begun inside another is part of it.
-    enum class StepKind { Open, Later };
-    class Step {
+    // The calling thread's processor time counts against the movie while a
+    // Work is alive on it. One thread works at a time; Works on the same
+    // thread nest.
+    class Work {
     public:
-        Step(MovieBudget& budget, StepKind kind);
-        ~Step();
-        Step(const Step&) = delete;
-        Step& operator=(const Step&) = delete;
+        explicit Work(MovieBudget& budget);
+        ~Work();
+        Work(const Work&) = delete;
+        Work& operator=(const Work&) = delete;
 
     private:
         MovieBudget& budget_;
-        bool outer_;
     };
 
-    // Whether the movie may go on: false once a step has run past its time
-    // (said once on the debug output).
+    // Whether the movie may go on: false once its work has run past what it
+    // earned (said once in the movie's notes), or once it is stopped.
     bool Allows();
-    // Whether the step has used less than half its time: work that may stop
-    // early (catching up with the clock, finding a seek's target) stops
-    // there rather than spend the budget.
-    bool StepHasRoom() const;
-    // A picture was handed out: the movie has earned its share.
-    void PictureMade() { ++pictures_; }
-    bool Spent() const { return spent_; }
+    // The movie is going away: its readers give up at their next look.
+    void Stop() { stopped_ = true; }
+    const std::string& Path() const { return path_; }
+    // A picture of this many pixels was handed out: it earns its share.
+    void PictureMade(std::int64_t pixels);
+    // This many seconds of sound were decoded to be played.
+    void SoundDecoded(double seconds);
+    bool Spent() const { return spent_.load(); }
+    // What the movie may still spend, in nanoseconds (for tests).
+    std::int64_t Balance();
 
     // The decoder's pictures (and sound frames) come from this budget: each
-    // is counted while the decoder or a reader holds it.
+    // is counted while the decoder or a reader holds it, and those handed
+    // out too.
     void Attach(AVCodecContext* decoder);
+    // Decoded pictures a picture's reader may have handed out and not yet
+    // let go (the one being shown and those waiting), beside those its
+    // decoder holds; chosen at the first picture: up to 4 of small ones, so
+    // that one that takes longer than most to decode is not seen, as many
+    // as the bytes allow of large ones, one of the largest. 1 until then.
+    int PicturesHandedOut() const { return std::max(handedOut_.load(), 1); }
 
     // The interrupt callback of the library's demuxers: non-zero ends what
     // the demuxer is doing.
@@ -91,23 +105,25 @@ private:
     // Whether a picture (or sound frame) of `bytes` may be made for a decoder
     // that may come to hold `pictures` of its size; counted if so.
     bool Reserve(std::int64_t bytes, std::int64_t pictures);
-    void Note(const std::string& what);
+    // The working thread's processor time since the last charge, taken from
+    // the balance.
+    void Charge();
+    void Earn(std::int64_t nanoseconds);
+    std::int64_t LargestShare() const;
 
     std::string path_;
     Limits limits_;
     std::atomic<std::int64_t> held_{0};
-    // The step's processor time so far, and what it may take.
-    std::int64_t StepElapsed() const;
-    std::int64_t StepLimit() const;
-    std::int64_t PictureShare() const;
+    std::atomic<bool> spent_{false};
+    std::atomic<bool> stopped_{false};
+    std::atomic<int> handedOut_{0};
+    bool refusedBytes_ = false;  // said once
 
-    std::int64_t stepStart_ = 0;  // thread processor time when the step began
-    StepKind stepKind_ = StepKind::Open;
+    // The working thread's state: touched only by the thread that works.
+    int depth_ = 0;
+    std::int64_t mark_ = 0;  // its processor time at the last charge
+    std::int64_t balance_ = 0;
+    bool started_ = false;
     std::int64_t framePixels_ = 0;  // of the largest picture made
     int heldBack_ = 0;              // the most pictures its decoder holds back to reorder
-    std::int64_t spentBefore_ = 0;  // processor time of the steps before this one
-    std::int64_t pictures_ = 0;     // handed out
-    int depth_ = 0;
-    bool spent_ = false;
-    bool refusedBytes_ = false;  // said once on the debug output
 };

@@ -1,66 +1,129 @@
 #include "dshow/movie_player.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 
+#include "dshow/movie_notes.h"
 #include "dshow/movie_sound.h"
+#include "platform/backend.h"
 #include "platform/kernel.h"
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libswscale/swscale.h>
+#include <libavutil/frame.h>
 }
 
 namespace {
 
 constexpr STREAM_TIME kUnitsPerMillisecond = 10000;
 
-// One channel of a surface's pixel format: each 8-bit value already placed
-// in the channel's bits, so a pixel is three look-ups.
-struct ChannelTable {
-    DWORD value[256] = {};
-    explicit ChannelTable(DWORD mask) {
-        if (mask == 0) return;
-        const int shift = std::countr_zero(mask), bits = std::popcount(mask);
-        for (DWORD v = 0; v < 256; ++v) value[v] = (bits >= 8 ? v << (bits - 8) : v >> (8 - bits)) << shift;
-    }
-};
-
-// Rows of B, G, R, x pixels into surface pixels of `Bytes` bytes.
-template <int Bytes>
-void WriteRows(const std::uint8_t* from, std::size_t fromPitch, std::uint8_t* to, std::ptrdiff_t toPitch, int columns,
-               int rows, const ChannelTable& red, const ChannelTable& green, const ChannelTable& blue, DWORD alpha) {
-    for (int y = 0; y < rows; ++y, from += fromPitch, to += toPitch) {
-        const std::uint8_t* in = from;
-        std::uint8_t* out = to;
-        for (int x = 0; x < columns; ++x, in += 4, out += Bytes) {
-            const DWORD pixel = blue.value[in[0]] | green.value[in[1]] | red.value[in[2]] | alpha;
-            for (int b = 0; b < Bytes; ++b) out[b] = static_cast<std::uint8_t>(pixel >> (8 * b));
-        }
-    }
-}
-
 }  // namespace
 
 std::shared_ptr<MoviePlayer> MoviePlayer::Open(const std::string& nativePath, bool withSound) {
     std::shared_ptr<MoviePlayer> player(new MoviePlayer);
     player->budget_ = std::make_shared<MovieBudget>(nativePath);
-    const MovieBudget::Step step(*player->budget_, MovieBudget::StepKind::Open);
-    if (!player->video_.Open(nativePath, MediaKind::Video, player->budget_)) return nullptr;
-    // The reader made the first picture at the open: its size is the movie's.
-    const AVFrame* first = player->video_.Next();
-    player->width_ = player->video_.Width();
-    player->height_ = player->video_.Height();
-    player->ended_ = first == nullptr;
-    if (first != nullptr && !player->Convert(first, &player->next_)) return nullptr;
-    player->haveNext_ = first != nullptr;
-    player->duration_ = player->video_.Duration();
-    if (withSound) player->sound_ = MovieSound::Open(nativePath, player->budget_);
+    player->waitForPictures_ = PlatformIsHeadless();
+    {
+        const MovieBudget::Work work(*player->budget_);
+        MediaReader& video = player->video_;
+        if (!video.Open(nativePath, MediaKind::Video, player->budget_)) return nullptr;
+        // The reader made the first picture at the open: its size is the movie's.
+        player->width_ = video.Width();
+        player->height_ = video.Height();
+        player->writer_.SetSize(player->width_, player->height_);
+        if (AVFrame* first = video.Next()) {
+            if (!player->writer_.Prepare(first)) return nullptr;
+            Picture picture{av_frame_alloc(), video.FrameTime()};
+            if (picture.frame == nullptr) return nullptr;
+            av_frame_move_ref(picture.frame, first);
+            player->pictures_.push_back(picture);
+        } else {
+            player->picturesEnded_ = true;
+        }
+        player->handedOut_ = static_cast<std::size_t>(player->budget_->PicturesHandedOut());
+        player->duration_ = video.Duration();
+        if (withSound) {
+            player->sound_ =
+                MovieSound::Open(nativePath, player->budget_, video.Origin(), player->mutex_, player->changed_);
+            if (player->sound_) player->duration_ = std::max(player->duration_, player->sound_->Duration());
+        }
+    }
+    player->thread_ = std::thread(&MoviePlayer::Run, player.get());
     return player;
 }
 
-MoviePlayer::~MoviePlayer() { sws_freeContext(scaler_); }
+MoviePlayer::~MoviePlayer() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        if (sound_) sound_->Stop();
+        changed_.notify_all();
+    }
+    // The readers give up at their next look at the budget.
+    budget_->Stop();
+    if (thread_.joinable()) thread_.join();
+    sound_.reset();
+    for (Picture& picture : pictures_) Free(&picture);
+}
+
+void MoviePlayer::Free(Picture* picture) { av_frame_free(&picture->frame); }
+
+void MoviePlayer::Run() {
+    const MovieBudget::Work work(*budget_);
+    std::unique_lock lock(mutex_);
+    // When both want work they take turns, so a sound that is all dropped
+    // damage cannot keep the pictures waiting (nor pictures the sound).
+    bool soundTurn = true;
+    while (!stopping_) {
+        const bool soundWants = sound_ && sound_->Wants();
+        const bool picturesWant =
+            readerGeneration_ != generation_ || (!picturesEnded_ && pictures_.size() + inUse_ < handedOut_);
+        if (soundWants && (soundTurn || !picturesWant)) {
+            sound_->DecodeSome(lock);
+            soundTurn = false;
+        } else if (picturesWant) {
+            DecodePicture(lock);
+            soundTurn = true;
+        } else {
+            changed_.wait(lock);
+        }
+    }
+}
+
+void MoviePlayer::DecodePicture(std::unique_lock<std::mutex>& lock) {
+    if (readerGeneration_ != generation_) {
+        readerGeneration_ = generation_;
+        const STREAM_TIME target = seekTarget_;
+        lock.unlock();
+        // A file that cannot seek goes on from where it stands, its pictures
+        // before the target dropped.
+        if (!video_.Seek(target)) NoteMovie(budget_->Path(), ": a seek failed; the pictures go on from where they were");
+        lock.lock();
+        dropBefore_ = target;
+        return;
+    }
+    const std::uint64_t generation = readerGeneration_;
+    lock.unlock();
+    Picture picture;
+    if (AVFrame* decoded = video_.Next()) {
+        picture.frame = av_frame_alloc();
+        if (picture.frame != nullptr) av_frame_move_ref(picture.frame, decoded);
+        picture.time = video_.FrameTime();
+    }
+    const bool ended = picture.frame == nullptr;
+    lock.lock();
+    if (generation != generation_) {
+        Free(&picture);
+        return;
+    }
+    if (ended) {
+        picturesEnded_ = true;
+    } else if (picture.time + 1 < dropBefore_) {
+        Free(&picture);  // decoded on the way to a seek's target
+    } else {
+        pictures_.push_back(picture);
+        dropBefore_ = 0;
+    }
+    changed_.notify_all();
+}
 
 MoviePlayer::State MoviePlayer::CurrentState() {
     Pump();
@@ -82,107 +145,94 @@ void MoviePlayer::SetState(State state) {
 }
 
 HRESULT MoviePlayer::Seek(STREAM_TIME time) {
-    const MovieBudget::Step step(*budget_, MovieBudget::StepKind::Later);
     time = std::clamp<STREAM_TIME>(time, 0, kMaxStreamTime);
-    if (!video_.Seek(time)) return E_FAIL;
+    {
+        std::lock_guard lock(mutex_);
+        ++generation_;
+        seekTarget_ = time;
+        for (Picture& picture : pictures_) Free(&picture);
+        pictures_.clear();
+        picturesEnded_ = false;
+        changed_.notify_all();
+    }
     base_ = time;
     runStart_ = timeGetTime();
-    haveNext_ = false;
-    ended_ = false;
-    // Frames before the target are decoded and passed over.
-    for (;;) {
-        if (!DecodeInto(&next_)) {
-            ended_ = true;
-            break;
-        }
-        // Far from a key frame, the seek stops short of its target rather
-        // than spend the step's budget; the updates go on from there.
-        if (next_.time + 1 >= time || !budget_->StepHasRoom()) {
-            haveNext_ = true;
-            break;
-        }
-    }
     if (sound_) sound_->Seek(time);
     // A request still waiting is answered from the new place.
-    if (Pending() && TakeDue(base_, false)) {
-        const Request request = pending_;
-        pending_ = Request{};
-        Render(request);
-        if (request.event != nullptr) SetEvent(request.event);
-    }
+    if (Pending()) AnswerPending(base_);
     return S_OK;
 }
 
-bool MoviePlayer::DecodeInto(Frame* frame) {
-    const AVFrame* decoded = video_.Next();
-    return decoded != nullptr && Convert(decoded, frame);
-}
-
-bool MoviePlayer::Convert(const AVFrame* decoded, Frame* frame) {
-    // The size is the stream's; a frame of another size is scaled to it.
-    scaler_ = sws_getCachedContext(scaler_, decoded->width, decoded->height, static_cast<AVPixelFormat>(decoded->format),
-                                   width_, height_, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
-    if (scaler_ == nullptr) return false;
-    frame->bgra.resize(static_cast<std::size_t>(width_) * height_ * 4 + kMovieScalerSlack);
-    std::uint8_t* planes[4] = {frame->bgra.data(), nullptr, nullptr, nullptr};
-    const int pitches[4] = {width_ * 4, 0, 0, 0};
-    if (sws_scale(scaler_, decoded->data, decoded->linesize, 0, decoded->height, planes, pitches) != height_)
-        return false;
-    frame->time = video_.FrameTime();
-    return true;
-}
-
-bool MoviePlayer::TakeDue(STREAM_TIME now, bool any) {
-    if (!haveNext_) {
-        if (ended_ || !DecodeInto(&next_)) {
-            ended_ = true;
-            return false;
+bool MoviePlayer::ShowDue(STREAM_TIME now, bool any, const Request& request) {
+    std::unique_lock lock(mutex_);
+    Picture taken;  // due, not yet shown
+    bool shown = false;
+    const auto show = [&] {
+        inUse_ = 1;
+        lock.unlock();
+        writer_.Write(taken.frame, request.surface, request.wholeSurface ? nullptr : &request.rect);
+        Free(&taken);
+        lock.lock();
+        inUse_ = 0;
+        shown = true;
+        changed_.notify_all();
+    };
+    for (;;) {
+        if (pictures_.empty()) {
+            // Headless, what comes next is waited for (the picture due so
+            // far shown first, so that the decoding thread may go on); a
+            // synchronous request waits for its picture.
+            const bool wait = waitForPictures_ || (any && !shown && taken.frame == nullptr);
+            if (picturesEnded_ || stopping_ || !wait) break;
+            if (taken.frame != nullptr) {
+                show();
+            } else {
+                changed_.wait(lock);
+            }
+            continue;
         }
-        haveNext_ = true;
+        Picture& next = pictures_.front();
+        if (!any && next.time > now) break;
+        // A late reader gets the newest picture that is due; those before it
+        // are passed over, as a renderer that keeps to its clock drops them.
+        Free(&taken);
+        taken = next;
+        pictures_.pop_front();
+        inUse_ = 1;
+        changed_.notify_all();
+        if (any) break;
     }
-    if (!any && next_.time > now) return false;
-    std::swap(current_, next_);
-    haveNext_ = false;
-    // A late reader gets the newest frame that is due; the ones before it
-    // are passed over, as a renderer that keeps to its clock drops them (as
-    // many as half the step's budget decodes: the next update goes on).
-    while (!any && !ended_ && budget_->StepHasRoom()) {
-        if (!DecodeInto(&next_)) {
-            ended_ = true;
-            break;
-        }
-        if (next_.time > now) {
-            haveNext_ = true;
-            break;
-        }
-        std::swap(current_, next_);
-    }
-    return true;
+    if (taken.frame != nullptr) show();
+    return shown;
 }
 
 HRESULT MoviePlayer::Update(D_IDirectDrawSurface7* surface, const RECT* rect, bool async, HANDLE event) {
     if (surface == nullptr) return E_POINTER;
     if (Pending()) return D_MS_E_BUSY;
-    const MovieBudget::Step step(*budget_, MovieBudget::StepKind::Later);
     Request request;
     request.surface = surface;
     request.wholeSurface = rect == nullptr;
     if (rect != nullptr) request.rect = *rect;
     request.event = event;
-    if (!async) {
-        if (!TakeDue(0, true)) return D_MS_S_ENDOFSTREAM;
-        Render(request);
-        return S_OK;
+    if (ShowDue(async ? Time() : 0, !async, request)) return S_OK;
+    {
+        std::lock_guard lock(mutex_);
+        if (!async || (pictures_.empty() && picturesEnded_)) return D_MS_S_ENDOFSTREAM;
     }
-    // The next frame must exist before the request can wait for it.
-    if (!haveNext_ && !TakeDue(-1, false) && ended_) return D_MS_S_ENDOFSTREAM;
-    if (TakeDue(Time(), false)) {
-        Render(request);
-        return S_OK;
-    }
-    if (ended_ && !haveNext_) return D_MS_S_ENDOFSTREAM;
     pending_ = request;
     return D_MS_S_PENDING;
+}
+
+void MoviePlayer::AnswerPending(STREAM_TIME now) {
+    if (!ShowDue(now, false, pending_)) {
+        // At the end of the stream the request is answered without one, so
+        // its caller hears of the end at its next request.
+        std::lock_guard lock(mutex_);
+        if (!pictures_.empty() || !picturesEnded_) return;
+    }
+    const HANDLE event = pending_.event;
+    pending_ = Request{};
+    if (event != nullptr) SetEvent(event);
 }
 
 void MoviePlayer::Forget(D_IDirectDrawSurface7* surface) {
@@ -190,49 +240,10 @@ void MoviePlayer::Forget(D_IDirectDrawSurface7* surface) {
 }
 
 void MoviePlayer::Pump() {
-    const MovieBudget::Step step(*budget_, MovieBudget::StepKind::Later);
-    if (Pending() && state_ == State::Running && TakeDue(Time(), false)) {
-        const Request request = pending_;
-        pending_ = Request{};
-        Render(request);
-        if (request.event != nullptr) SetEvent(request.event);
-    }
-    if (sound_) sound_->Fill();
+    if (Pending() && state_ == State::Running) AnswerPending(Time());
 }
 
 void MoviePlayer::SetVolume(LONG volume) {
     volume_ = volume;
     if (sound_) sound_->SetVolume(volume);
-}
-
-void MoviePlayer::Render(const Request& request) const {
-    D_DDSURFACEDESC2 desc{};
-    desc.dwSize = sizeof desc;
-    if (FAILED(request.surface->Lock(nullptr, &desc, D_DDLOCK_WAIT | D_DDLOCK_WRITEONLY, nullptr))) return;
-    RECT area = request.wholeSurface ? RECT{0, 0, static_cast<LONG>(desc.dwWidth), static_cast<LONG>(desc.dwHeight)}
-                                     : request.rect;
-    // The frame is put at the area's corner and cut to it and to the surface.
-    if (area.left < 0) area.left = 0;
-    if (area.top < 0) area.top = 0;
-    if (area.right > static_cast<LONG>(desc.dwWidth)) area.right = static_cast<LONG>(desc.dwWidth);
-    if (area.bottom > static_cast<LONG>(desc.dwHeight)) area.bottom = static_cast<LONG>(desc.dwHeight);
-    const int columns = std::min<int>(width_, area.right - area.left);
-    const int rows = std::min<int>(height_, area.bottom - area.top);
-    const D_DDPIXELFORMAT& format = desc.ddpfPixelFormat;
-    const int bytes = static_cast<int>(format.dwRGBBitCount + 7) / 8;
-    if ((format.dwFlags & D_DDPF_RGB) == 0 || bytes < 2 || bytes > 4 || current_.bgra.empty()) {
-        request.surface->Unlock(nullptr);
-        return;
-    }
-    const ChannelTable red(format.dwRBitMask), green(format.dwGBitMask), blue(format.dwBBitMask);
-    const DWORD alpha = (format.dwFlags & D_DDPF_ALPHAPIXELS) ? format.dwRGBAlphaBitMask : 0;
-    std::uint8_t* to = static_cast<std::uint8_t*>(desc.lpSurface) + static_cast<std::ptrdiff_t>(area.top) * desc.lPitch +
-                       static_cast<std::ptrdiff_t>(area.left) * bytes;
-    const std::size_t fromPitch = static_cast<std::size_t>(width_) * 4;
-    switch (bytes) {
-        case 2: WriteRows<2>(current_.bgra.data(), fromPitch, to, desc.lPitch, columns, rows, red, green, blue, alpha); break;
-        case 3: WriteRows<3>(current_.bgra.data(), fromPitch, to, desc.lPitch, columns, rows, red, green, blue, alpha); break;
-        default: WriteRows<4>(current_.bgra.data(), fromPitch, to, desc.lPitch, columns, rows, red, green, blue, alpha); break;
-    }
-    request.surface->Unlock(nullptr);
 }

@@ -1,39 +1,42 @@
 // What one opened movie file does behind the stream interfaces: the stream
-// clock, frames rendered into a DirectDraw surface when their time has come,
-// and the sound fed to the mixer.
+// clock, pictures rendered into a DirectDraw surface when their time has
+// come, and the sound played by the mixer.
 //
-// Nothing runs on a thread of its own. Whoever looks at the stream (its
-// time, its state, a sample) brings it up to the clock first: a pending
-// frame whose time has come is rendered and its event set, and the sound is
-// decoded a second ahead of what the mixer plays. On the headless backend
-// the clock is the virtual one, so what a test sees depends on its script
-// alone.
+// The movie decodes on a thread of its own: its pictures a few ahead of
+// what was shown, its sound a second ahead of what was played. The caller's
+// calls take the newest picture that is due and convert it into the
+// surface; they never wait for a picture to be decoded, and the sound plays
+// to its end whatever the caller does. On the headless backend the clock is
+// the virtual one, and a caller that looks for the picture that is due (or
+// the mixer for its sound) waits for the decoding thread to reach it, so
+// what a test sees depends on its script alone.
 #pragma once
 
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
-#include <vector>
+#include <thread>
 
 #include "dshow/media_reader.h"
+#include "dshow/movie_picture.h"
 #include "platform/dshow.h"
 
-struct SwsContext;
 struct AVFrame;
 class MovieSound;
-
-// The scaler's vector loops write whole groups of pixels, up to a group past
-// the end of a row; a frame's pixels are followed by this much slack so that
-// the last row's overrun never reaches the heap.
-inline constexpr std::size_t kMovieScalerSlack = 256;
 
 class MoviePlayer {
 public:
     // Null when the file has no video stream that decodes.
     static std::shared_ptr<MoviePlayer> Open(const std::string& nativePath, bool withSound);
     ~MoviePlayer();
+    MoviePlayer(const MoviePlayer&) = delete;
+    MoviePlayer& operator=(const MoviePlayer&) = delete;
 
     int Width() const { return width_; }
     int Height() const { return height_; }
+    // The longer of the picture and the sound.
     STREAM_TIME Duration() const { return duration_; }
 
     // The stream clock: running, paused (by the media control) or stopped.
@@ -41,13 +44,16 @@ public:
     State CurrentState();
     void SetState(State state);
     STREAM_TIME Time();
+    // Moves picture and sound to `time`; the decoding thread finds the
+    // pictures from there on (those before it decoded and dropped).
     HRESULT Seek(STREAM_TIME time);
 
-    // A request for the next frame into `surface` (within `rect`, or the
-    // whole surface). Asynchronous: S_OK when the frame's time has come and
-    // it was rendered, D_MS_S_PENDING when `event` will be set once it is.
-    // Synchronous: the next frame at once. D_MS_S_ENDOFSTREAM when none is
-    // left, D_MS_E_BUSY while an earlier request is pending.
+    // A request for the next picture into `surface` (within `rect`, or the
+    // whole surface). Asynchronous: S_OK when the picture's time has come
+    // and it was rendered, D_MS_S_PENDING when `event` will be set once it
+    // is (or once the stream has ended). Synchronous: the next picture at
+    // once. D_MS_S_ENDOFSTREAM when none is left, D_MS_E_BUSY while an
+    // earlier request is pending.
     HRESULT Update(D_IDirectDrawSurface7* surface, const RECT* rect, bool async, HANDLE event);
     bool Pending() const { return pending_.surface != nullptr; }
     // Drops a pending request of this surface (its sample is going away).
@@ -56,12 +62,12 @@ public:
     void SetVolume(LONG volume);
     LONG Volume() const { return volume_; }
 
-    // Renders a pending frame whose time has come and keeps the sound fed.
+    // Renders a pending picture whose time has come.
     void Pump();
 
 private:
-    struct Frame {
-        std::vector<std::uint8_t> bgra;  // width x height x 4, then the scaler's slack
+    struct Picture {
+        AVFrame* frame = nullptr;  // a reference of the decoder's picture
         STREAM_TIME time = 0;
     };
     struct Request {
@@ -72,29 +78,45 @@ private:
     };
 
     MoviePlayer() = default;
-    bool DecodeInto(Frame* frame);
-    // A decoded picture into `frame`, at the movie's size.
-    bool Convert(const AVFrame* decoded, Frame* frame);
-    // The newest frame whose time has come at `now`, leaving the one after
-    // it waiting. False when no frame is left.
-    bool TakeDue(STREAM_TIME now, bool any);
-    void Render(const Request& request) const;
+    // The decoding thread.
+    void Run();
+    void DecodePicture(std::unique_lock<std::mutex>& lock);
+    // Shows in the request's surface the newest picture due at `now` (the
+    // next picture when `any`), passing over those before it. Headless, or
+    // when `any`, it waits for the decoding thread to tell what comes next.
+    // False when no picture was due.
+    bool ShowDue(STREAM_TIME now, bool any, const Request& request);
+    // Answers a pending request: with a picture that has come due, or, at
+    // the end of the stream, with none.
+    void AnswerPending(STREAM_TIME now);
+    static void Free(Picture* picture);
 
     std::shared_ptr<MovieBudget> budget_;  // shared by the picture's reader and the sound's
-    MediaReader video_;
-    SwsContext* scaler_ = nullptr;
+    MediaReader video_;                    // the decoding thread's, once open
     std::unique_ptr<MovieSound> sound_;
+    MoviePictureWriter writer_;            // the caller's
     int width_ = 0, height_ = 0;
     STREAM_TIME duration_ = 0;
+    std::size_t handedOut_ = 1;            // decoded pictures the reader may have handed out
+    bool waitForPictures_ = false;         // headless
 
+    // The caller's.
     State state_ = State::Stopped;
-    STREAM_TIME base_ = 0;        // the stream time when the clock last started or stopped
-    DWORD runStart_ = 0;          // the millisecond clock when it started
-
-    Frame current_;               // the frame being rendered
-    Frame next_;                  // decoded, waiting for its time
-    bool haveNext_ = false;
-    bool ended_ = false;
+    STREAM_TIME base_ = 0;   // the stream time when the clock last started or stopped
+    DWORD runStart_ = 0;     // the millisecond clock when it started
     Request pending_;
     LONG volume_ = 0;
+
+    // Shared with the decoding thread (and, for the sound, the mixer).
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Picture> pictures_;  // decoded, in order, not yet shown
+    std::size_t inUse_ = 0;         // taken by the caller, not yet let go
+    bool picturesEnded_ = false;    // the reader has none left
+    bool stopping_ = false;
+    std::uint64_t generation_ = 0;  // one more for each seek
+    std::uint64_t readerGeneration_ = 0;
+    STREAM_TIME seekTarget_ = 0;
+    STREAM_TIME dropBefore_ = 0;    // pictures before a seek's target are dropped
+    std::thread thread_;
 };

@@ -12,6 +12,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "platform/backend.h"
 #include "platform/kernel.h"
 
 namespace {
@@ -39,19 +40,20 @@ bool FrameComplete(const AVFrame* frame) {
 
 }  // namespace
 
-std::unique_ptr<MovieSound> MovieSound::Open(const std::string& nativePath, std::shared_ptr<MovieBudget> budget) {
-    std::unique_ptr<MovieSound> sound(new MovieSound);
+std::unique_ptr<MovieSound> MovieSound::Open(const std::string& nativePath, std::shared_ptr<MovieBudget> budget,
+                                             LONGLONG origin, std::mutex& mutex, std::condition_variable& changed) {
+    std::unique_ptr<MovieSound> sound(new MovieSound(mutex, changed));
+    sound->budget_ = budget;
     if (!sound->reader_.Open(nativePath, MediaKind::Audio, std::move(budget))) return nullptr;
+    sound->reader_.SetOrigin(origin);
+    sound->duration_ = sound->reader_.Duration();
     sound->output_ = AcquireAudioOutput();
     if (!sound->output_) return nullptr;
-    {
-        std::lock_guard lock(sound->output_->Mixer().Mutex());
-        sound->rate_ = sound->output_->Mixer().DeviceRate();
-        // A sound that starts after the picture starts after silence.
-        sound->queueStart_ = sound->FramesIn(sound->reader_.StartTime());
-    }
-    sound->Fill();
+    sound->waitForSound_ = PlatformIsHeadless();
     std::lock_guard lock(sound->output_->Mixer().Mutex());
+    sound->rate_ = sound->output_->Mixer().DeviceRate();
+    // A sound that starts after the picture starts after silence.
+    sound->queueStart_ = sound->FramesIn(sound->reader_.StartTime());
     sound->output_->Mixer().AddSource(sound.get());
     return sound;
 }
@@ -66,30 +68,39 @@ MovieSound::~MovieSound() {
 
 void MovieSound::SetRunning(bool running) {
     AudioOutputLock lock(*output_);
+    std::lock_guard guard(mutex_);
     running_ = running;
 }
 
 void MovieSound::SetVolume(LONG volume) {
     const double decibels = std::clamp(volume, -10000, 0) / 100.0;
     AudioOutputLock lock(*output_);
+    std::lock_guard guard(mutex_);
     gain_ = volume <= -10000 ? 0 : static_cast<std::int32_t>(std::lround(32768.0 * std::pow(10.0, decibels / 20.0)));
 }
 
 void MovieSound::Seek(STREAM_TIME time) {
-    {
-        AudioOutputLock lock(*output_);
-        queue_.clear();
-        queueStart_ = played_ = 0;
-    }
-    reader_.Seek(time);
-    if (resampler_ != nullptr) swr_init(resampler_);  // forgets what it still held
+    AudioOutputLock lock(*output_);
+    std::lock_guard guard(mutex_);
+    queue_.clear();
+    queueStart_ = played_ = 0;
+    ++generation_;
     seekTarget_ = time;
-    trimming_ = true;
     ended_ = false;
-    Fill();
+    changed_.notify_all();
 }
 
-bool MovieSound::ResamplerFits(const AVFrame* frame) {
+void MovieSound::Stop() {
+    stopping_ = true;
+    changed_.notify_all();
+}
+
+bool MovieSound::Wants() const {
+    return generation_ != readerGeneration_ ||
+           (!ended_ && queueStart_ + static_cast<std::int64_t>(queue_.size() / 2) < played_ + rate_);
+}
+
+bool MovieSound::ResamplerFits(const AVFrame* frame, std::vector<std::int16_t>* drained) {
     if (!FrameComplete(frame)) {
         if (!droppedDamage_) OutputDebugStringA("movie sound: damaged frames are dropped\n");
         droppedDamage_ = true;
@@ -103,7 +114,7 @@ bool MovieSound::ResamplerFits(const AVFrame* frame) {
     // A first frame, or one of another shape than the last: the resampler is
     // set up for it, once what the old one still held is played.
     if (resampler_ != nullptr) {
-        Drain();
+        Drain(drained);
         const std::string note = "movie sound: the decoder changed to " + std::to_string(layout.nb_channels) +
                                  " channels at " + std::to_string(frame->sample_rate) + " Hz; resampling anew\n";
         OutputDebugStringA(note.c_str());
@@ -126,53 +137,65 @@ bool MovieSound::ResamplerFits(const AVFrame* frame) {
     return true;
 }
 
-void MovieSound::Fill() {
-    std::int64_t wanted = 0, have = 0;
-    {
-        // The output is brought up to the clock first, so what it has
-        // played is known.
-        AudioOutputLock lock(*output_);
-        wanted = played_ + rate_;
-        have = queueStart_ + static_cast<std::int64_t>(queue_.size() / 2);
+void MovieSound::DecodeSome(std::unique_lock<std::mutex>& lock) {
+    if (generation_ != readerGeneration_) {
+        // A seek: the reader moves, and the resampler forgets what it held.
+        readerGeneration_ = generation_;
+        trimTarget_ = seekTarget_;
+        lock.unlock();
+        reader_.Seek(trimTarget_);
+        if (resampler_ != nullptr) swr_init(resampler_);
+        trimming_ = true;
+        lock.lock();
+        return;
     }
+    if (ended_) return;
+    const std::uint64_t generation = readerGeneration_;
+    lock.unlock();
     std::vector<std::int16_t> samples;
-    while (!ended_ && have < wanted) {
-        AVFrame* frame = reader_.Next();
-        if (frame == nullptr) {
-            Drain();
-            ended_ = true;
-            break;
-        }
-        // Every frame is checked against what the resampler takes: a frame
-        // with fewer planes would be read through a null plane.
-        if (!ResamplerFits(frame)) continue;
+    AVFrame* frame = reader_.Next();
+    if (frame == nullptr) {
+        Drain(&samples);
+        Queue(samples, 0, generation);
+        std::lock_guard relock(mutex_);
+        if (generation == generation_) ended_ = true;
+    } else if (ResamplerFits(frame, &samples)) {
+        std::vector<std::int16_t> converted;
         const int room = swr_get_out_samples(resampler_, frame->nb_samples);
-        if (room <= 0) continue;
-        samples.resize(static_cast<std::size_t>(room) * 2);
-        std::uint8_t* out = reinterpret_cast<std::uint8_t*>(samples.data());
-        int made = swr_convert(resampler_, &out, room, const_cast<const std::uint8_t**>(frame->extended_data),
+        int made = 0;
+        if (room > 0) {
+            converted.resize(static_cast<std::size_t>(room) * 2);
+            std::uint8_t* out = reinterpret_cast<std::uint8_t*>(converted.data());
+            made = swr_convert(resampler_, &out, room, const_cast<const std::uint8_t**>(frame->extended_data),
                                frame->nb_samples);
-        if (made <= 0) continue;
-        std::size_t skip = 0;
-        if (trimming_) {
+        }
+        std::int64_t skip = 0;
+        if (made > 0 && trimming_) {
             // After a seek the decoder starts at a key frame before the
             // target, whose sound before the target is cut; a sound that
             // starts after the target starts after silence.
-            const std::int64_t early = FramesIn(seekTarget_ - reader_.FrameTime());
-            if (early >= made) continue;
-            trimming_ = false;
-            if (early > 0) {
-                skip = static_cast<std::size_t>(early);
+            const std::int64_t early = FramesIn(trimTarget_ - reader_.FrameTime());
+            if (early >= made) {
+                made = 0;
             } else {
-                std::lock_guard lock(output_->Mixer().Mutex());
-                if (queue_.empty()) queueStart_ = -early;
+                trimming_ = false;
+                if (early > 0) {
+                    skip = early;
+                } else {
+                    std::lock_guard relock(mutex_);
+                    if (generation == generation_ && queue_.empty()) queueStart_ = -early;
+                }
             }
         }
-        Queue(samples, skip, static_cast<std::size_t>(made));
-        std::lock_guard lock(output_->Mixer().Mutex());
-        have = queueStart_ + static_cast<std::int64_t>(queue_.size() / 2);
-        wanted = played_ + rate_;
+        if (made > skip)
+            samples.insert(samples.end(), converted.begin() + skip * 2, converted.begin() + std::int64_t{made} * 2);
+        Queue(samples, 0, generation);
+    } else {
+        Queue(samples, 0, generation);
     }
+    budget_->SoundDecoded(static_cast<double>(samples.size() / 2) / rate_);
+    lock.lock();
+    changed_.notify_all();
 }
 
 std::int64_t MovieSound::FramesIn(STREAM_TIME time) const {
@@ -181,29 +204,38 @@ std::int64_t MovieSound::FramesIn(STREAM_TIME time) const {
     return av_rescale_rnd(time, rate_, 10000000, AV_ROUND_ZERO);
 }
 
-void MovieSound::Queue(const std::vector<std::int16_t>& samples, std::size_t from, std::size_t end) {
-    std::lock_guard lock(output_->Mixer().Mutex());
-    queue_.insert(queue_.end(), samples.begin() + static_cast<std::ptrdiff_t>(from * 2),
-                  samples.begin() + static_cast<std::ptrdiff_t>(end * 2));
+void MovieSound::Queue(const std::vector<std::int16_t>& samples, std::size_t from, std::uint64_t generation) {
+    if (samples.size() <= from * 2) return;
+    std::lock_guard lock(mutex_);
+    if (generation != generation_) return;
+    queue_.insert(queue_.end(), samples.begin() + static_cast<std::ptrdiff_t>(from * 2), samples.end());
 }
 
-void MovieSound::Drain() {
+void MovieSound::Drain(std::vector<std::int16_t>* samples) {
     // Every sound was dropped: no resampler was ever set up.
     if (resampler_ == nullptr) return;
-    std::vector<std::int16_t> samples;
     for (;;) {
         const int room = swr_get_out_samples(resampler_, 0);
         if (room <= 0) return;
-        samples.resize(static_cast<std::size_t>(room) * 2);
-        std::uint8_t* out = reinterpret_cast<std::uint8_t*>(samples.data());
+        const std::size_t at = samples->size();
+        samples->resize(at + static_cast<std::size_t>(room) * 2);
+        std::uint8_t* out = reinterpret_cast<std::uint8_t*>(samples->data() + at);
         const int made = swr_convert(resampler_, &out, room, nullptr, 0);
+        samples->resize(at + static_cast<std::size_t>(std::max(made, 0)) * 2);
         if (made <= 0) return;
-        Queue(samples, 0, static_cast<std::size_t>(made));
     }
 }
 
 void MovieSound::RenderInto(std::int32_t* accumulator, int frames, int) {
+    std::unique_lock lock(mutex_);
     if (!running_) return;
+    // Headless, the sound to play is waited for: the decoding thread is told
+    // and answers with sound, the stream's end, or the movie's.
+    const auto have = [&] { return queueStart_ + static_cast<std::int64_t>(queue_.size() / 2); };
+    while (waitForSound_ && !ended_ && !stopping_ && have() < played_ + frames) {
+        changed_.notify_all();
+        changed_.wait(lock);
+    }
     // Frames decoded too late for their time are dropped, so the sound keeps
     // to the clock.
     if (played_ > queueStart_) {
@@ -218,4 +250,5 @@ void MovieSound::RenderInto(std::int32_t* accumulator, int frames, int) {
     queue_.erase(queue_.begin(), queue_.begin() + take * 2);
     queueStart_ += take;
     played_ += frames;
+    if (!ended_ && have() < played_ + rate_) changed_.notify_all();
 }

@@ -1,11 +1,21 @@
-// The sound of a movie: decoded from the file's audio stream, converted to
-// 16-bit stereo at the mixer's rate and played by the mixer while the
-// movie's clock runs.
+// The sound of a movie: decoded from the file's audio stream on the movie's
+// decoding thread, converted to 16-bit stereo at the mixer's rate and played
+// by the mixer while the movie's clock runs, to its end, whatever the caller
+// does with the picture.
+//
+// Three threads touch it: the caller (running, seeking, volume), the movie's
+// decoding thread (decoding a second ahead of what was played) and the
+// mixer. What they share is guarded by the player's mutex, taken after the
+// mixer's; `changed` is told of every change. On the headless backend the
+// mixer waits for the sound it is to play, so what a run hears depends on
+// its script alone.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,35 +28,58 @@ struct AVFrame;
 
 class MovieSound final : public MixSource {
 public:
-    // Null when the file has no audio stream or no output can be opened.
-    static std::unique_ptr<MovieSound> Open(const std::string& nativePath, std::shared_ptr<MovieBudget> budget);
+    // Null when the file has no audio stream or no output can be opened. The
+    // sound is put on the movie's clock, which starts at `origin` (100 ns of
+    // the file's clock).
+    static std::unique_ptr<MovieSound> Open(const std::string& nativePath, std::shared_ptr<MovieBudget> budget,
+                                            LONGLONG origin, std::mutex& mutex, std::condition_variable& changed);
     ~MovieSound() override;
 
+    // ---- the caller's side
     // Starts or stops playing at this moment of the output.
     void SetRunning(bool running);
-    // Starts again from `time`: what was decoded is dropped.
+    // Starts again from `time`: what was decoded is dropped, and the
+    // decoding thread goes on from there.
     void Seek(STREAM_TIME time);
-    // Decodes until a second more than has been played is waiting.
-    void Fill();
     // Hundredths of a decibel, as the basic-audio interface takes them.
     void SetVolume(LONG volume);
+    // Where the sound ends on the movie's clock, 0 when unknown.
+    LONGLONG Duration() const { return duration_; }
+
+    // ---- the decoding thread's side, with the mutex held
+    // Whether there is work: a seek to carry out, or less than a second
+    // decoded beyond what was played.
+    bool Wants() const;
+    // Decodes the next piece (carrying out a seek first), releasing the
+    // mutex while it works.
+    void DecodeSome(std::unique_lock<std::mutex>& lock);
+    // The movie is going away: the mixer waits for nothing more.
+    void Stop();
 
     void RenderInto(std::int32_t* accumulator, int frames, int rate) override;
 
 private:
-    MovieSound() = default;
+    MovieSound(std::mutex& mutex, std::condition_variable& changed) : mutex_(mutex), changed_(changed) {}
     // The resampler set up for frames like this one (its channels, sample
     // format and rate); false when it cannot convert them.
-    bool ResamplerFits(const AVFrame* frame);
-    // Samples [from, end) of a block of stereo frames join the queue.
-    void Queue(const std::vector<std::int16_t>& samples, std::size_t from, std::size_t end);
-    // The samples the resampler still holds at the end of the stream (its
-    // filter's delay: some 1-2 ms of sound) join the queue.
-    void Drain();
+    bool ResamplerFits(const AVFrame* frame, std::vector<std::int16_t>* drained);
+    // The samples the resampler still holds (its filter's delay: some 1-2 ms
+    // of sound), added to `samples`.
+    void Drain(std::vector<std::int16_t>* samples);
+    // Decoded stereo frames join the queue, unless a seek came meanwhile.
+    void Queue(const std::vector<std::int16_t>& samples, std::size_t from, std::uint64_t generation);
     // Output frames in a time of 100 ns.
     std::int64_t FramesIn(STREAM_TIME time) const;
 
+    std::mutex& mutex_;
+    std::condition_variable& changed_;
     std::shared_ptr<AudioOutput> output_;
+    std::shared_ptr<MovieBudget> budget_;
+    int rate_ = 0;
+    LONGLONG duration_ = 0;
+    bool waitForSound_ = false;  // headless: the mixer waits for what it plays
+
+    // The decoding thread's own.
     MediaReader reader_;
     SwrContext* resampler_ = nullptr;
     // What the resampler takes: a decoder may change these between frames
@@ -57,18 +90,21 @@ private:
     std::uint64_t inMask_ = 0;
     int inFormat_ = -1;
     int inRate_ = 0;
-    int rate_ = 0;
     bool droppedDamage_ = false;  // said once on the debug output
-    STREAM_TIME seekTarget_ = 0;
+    STREAM_TIME trimTarget_ = 0;
     bool trimming_ = false;       // the first frames after a seek start before it
-    bool ended_ = false;
+    std::uint64_t readerGeneration_ = 0;
 
-    // Shared with the mixer, under its mutex. Positions count frames of the
-    // output rate from the last seek; the queue holds the frames from
-    // queueStart_ on, and may start behind what was played.
+    // Shared, under the mutex. Positions count frames of the output rate
+    // from the last seek; the queue holds the frames from queueStart_ on,
+    // and may start behind what was played.
     std::deque<std::int16_t> queue_;
     std::int64_t queueStart_ = 0;
     std::int64_t played_ = 0;
     bool running_ = false;
+    bool ended_ = false;          // the stream has no more sound (since the last seek)
+    bool stopping_ = false;
+    std::uint64_t generation_ = 0;  // one more for each seek
+    STREAM_TIME seekTarget_ = 0;
     std::int32_t gain_ = 32768;   // 1.0 in 15 bits
 };

@@ -58,7 +58,7 @@ QuickTimeIndexFacts IndexFacts(const std::string& path) {
 // came, 0 when the file was refused, -1 when no frame came.
 int OpenAndTakeAFrame(const std::string& path) {
     const auto budget = std::make_shared<MovieBudget>(path);
-    const MovieBudget::Step step(*budget, MovieBudget::StepKind::Open);
+    const MovieBudget::Work work(*budget);
     MediaReader reader;
     if (!reader.Open(path, MediaKind::Video, budget)) return 0;
     return reader.Next() != nullptr ? 1 : -1;
@@ -182,7 +182,7 @@ TEST(MovieReader, OrdinaryEditListsAreFollowedAndLongOnesAreNot) {
         const bool followed = edits <= static_cast<int>(kMaxEditListEntries);
         EXPECT_EQ(IndexFacts(path).longEditList, !followed);
         const auto budget = std::make_shared<MovieBudget>(path);
-        const MovieBudget::Step step(*budget, MovieBudget::StepKind::Open);
+        const MovieBudget::Work work(*budget);
         MediaReader reader;
         ASSERT_TRUE(reader.Open(path, MediaKind::Video, budget));
         ASSERT_NE(reader.Next(), nullptr);
@@ -239,11 +239,12 @@ TEST(MovieReader, OrdinaryEditListsAreFollowedAndLongOnesAreNot) {
 
 // Work that hands out no picture: a movie of 2,000 frames whose times jump
 // beyond any real stream's from its third frame (the reader decodes each and
-// drops it). Each step has a budget of processor time (here 30 ms), and the
-// whole movie the open's and 1 ms for each picture it made: the movie ends
-// where it stands when it runs out, however long its steps may be, at a
-// cost not far past its budget, and what it played stays played.
-TEST(MovieReader, EveryStepEndsWithinItsProcessorTime) {
+// drops it). The movie has the open's time and what its pictures earn (here
+// 30 ms and 1 ms each), its savings kept to a few pictures' worth: it ends
+// where it stands when they run out, at a cost not far past them, and what
+// it played stays played. A picture earns for each of its pixels, and a
+// second of sound for itself.
+TEST(MovieReader, AMovieEndsWhenItsWorkRunsPastWhatItPlayedEarned) {
     TempDir dir;
     const std::string path = dir.str() + "/movie.webm";
     {
@@ -264,31 +265,32 @@ TEST(MovieReader, EveryStepEndsWithinItsProcessorTime) {
         return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
     };
     MovieBudget::Limits limits;
-    limits.openNanoseconds = limits.stepNanoseconds = 30'000'000;
+    limits.openNanoseconds = 30'000'000;
     limits.nanosecondsPerPicture = 1'000'000;
     limits.nanosecondsPerPixel = 0;
+    const auto budget = std::make_shared<MovieBudget>(path, limits);
+    MediaReader reader;
+    const MovieBudget::Work work(*budget);
+    ASSERT_TRUE(reader.Open(path, MediaKind::Video, budget));
+    int frames = 0;
+    const double start = threadSeconds();
+    while (reader.Next() != nullptr) ++frames;
+    EXPECT_EQ(frames, 2) << "the frames before the jump play";
+    EXPECT_TRUE(budget->Spent());
+    EXPECT_LT(threadSeconds() - start, 0.2);
 
-    // Played in 16 steps, whose own time is short, then long: the whole
-    // movie's time runs out either way.
-    for (const std::int64_t stepNanoseconds : {std::int64_t{30'000'000}, std::int64_t{10'000'000'000}}) {
-        SCOPED_TRACE(::testing::Message() << "steps of " << stepNanoseconds / 1000000 << " ms");
-        limits.stepNanoseconds = stepNanoseconds;
-        const auto budget = std::make_shared<MovieBudget>(path, limits);
-        MediaReader reader;
-        {
-            const MovieBudget::Step step(*budget, MovieBudget::StepKind::Open);
-            ASSERT_TRUE(reader.Open(path, MediaKind::Video, budget));
-        }
-        int frames = 0;
-        const double start = threadSeconds();
-        for (int update = 0; update < 16; ++update) {
-            const MovieBudget::Step step(*budget, MovieBudget::StepKind::Later);
-            if (reader.Next() != nullptr) ++frames;
-        }
-        EXPECT_EQ(frames, 2) << "the frames before the jump play";
-        EXPECT_TRUE(budget->Spent());
-        EXPECT_LT(threadSeconds() - start, 0.2);
-    }
+    // Earnings: 50 ms and 100 ns a pixel for a picture of 1000 x 1000 (no
+    // decoder held any back), 100 ms for a second of sound; saved up to the
+    // open's time and eight of the largest picture's shares.
+    const auto earner = std::make_shared<MovieBudget>(path);
+    const MovieBudget::Work earning(*earner);
+    const std::int64_t before = earner->Balance();
+    earner->PictureMade(1000 * 1000);
+    EXPECT_NEAR(static_cast<double>(earner->Balance() - before), 150e6, 5e6);
+    earner->SoundDecoded(1.0);
+    EXPECT_NEAR(static_cast<double>(earner->Balance() - before), 250e6, 5e6);
+    for (int i = 0; i < 40; ++i) earner->PictureMade(1000 * 1000);
+    EXPECT_NEAR(static_cast<double>(earner->Balance()), 500e6 + 8 * 150e6, 5e6);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "dshow/movie_player.h"
+#include "dshow/movie_picture.h"
 
 TEST(MovieScaler, EveryOverrunOfTheScalerLandsInTheFramesSlack) {
     av_log_set_level(AV_LOG_QUIET);

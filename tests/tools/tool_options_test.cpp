@@ -42,6 +42,8 @@ TEST(ToolOptions, HelpPrintsTheUsageAndUnknownOptionsAreRefused) {
         {"playthrough", "data", 2},        {"timedemo", "--help", 0},     {"timedemo", "data -x", 2},
         {"timedemo", "", 2},               {"netload", "--help", 0},      {"netload", "--bogus", 2},
         {"netload", "--seconds", 2},       {"netload", "--only nothing", 2},
+        {"movieplay", "--help", 0},        {"movieplay", "--bogus", 2},   {"movieplay", "", 2},
+        {"movieplay", "a.mp4 --seek 1", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.tool) + " " + c.arguments);

@@ -43,10 +43,11 @@ bool SetMp4H264Sps(std::string* file, const std::string& sps);
 std::string H264SequenceParameterSet(int width, int height, int chromaFormat, int bitDepth, int referenceFrames = 1);
 
 // Replaces each sequence parameter set in an H.264 stream kept after start
-// codes (in an MPEG programme stream or an AVI file) by `sps` followed by
-// zero bytes up to the next start code, so nothing around it moves. False
-// when there is none, or one too short to hold `sps`.
-bool SetInBandH264Sps(std::string* file, const std::string& sps);
+// codes (in an MPEG programme stream or an AVI file), from the `first` on
+// (counted from 0) and `count` of them (-1: all), by `sps` followed by zero
+// bytes up to the next start code, so nothing around it moves. False when
+// there is none, or one too short to hold `sps`.
+bool SetInBandH264Sps(std::string* file, const std::string& sps, int first = 0, int count = -1);
 
 // Makes the picture's media data lie in another file (an alias data
 // reference, as QuickTime writes for a reference movie). False when the

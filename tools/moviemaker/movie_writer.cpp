@@ -47,6 +47,7 @@ constexpr Codecs kCodecs[] = {
     {"mpeg", "mpeg1video", AV_PIX_FMT_YUV420P, "mp2", AV_SAMPLE_FMT_S16},
     {"mp4", "libx264", AV_PIX_FMT_YUV420P, "aac", AV_SAMPLE_FMT_FLTP},
     {"webm", "libvpx", AV_PIX_FMT_YUV420P, "libvorbis", AV_SAMPLE_FMT_FLTP},
+    {"matroska", "libx264", AV_PIX_FMT_YUV420P, "libvorbis", AV_SAMPLE_FMT_FLTP},
     {"ogg", "libtheora", AV_PIX_FMT_YUV420P, "libvorbis", AV_SAMPLE_FMT_FLTP},
 };
 
@@ -279,7 +280,7 @@ bool WriteTestMovie(const std::string& path, const TestMovieSpec& spec) {
 const char* TestMovieContainerFor(const std::string& path) {
     static const std::pair<const char*, const char*> byExtension[] = {
         {".avi", "avi"}, {".mov", "mov"}, {".nut", "nut"}, {".mpg", "mpeg"},
-        {".mp4", "mp4"}, {".webm", "webm"}, {".ogg", "ogg"}, {".ogv", "ogg"}};
+        {".mp4", "mp4"}, {".webm", "webm"}, {".mkv", "matroska"}, {".ogg", "ogg"}, {".ogv", "ogg"}};
     const std::size_t dot = path.rfind('.');
     if (dot == std::string::npos) return nullptr;
     const std::string extension = path.substr(dot);

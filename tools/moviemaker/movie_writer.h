@@ -22,7 +22,8 @@ struct TestMovieSpec {
     // programme stream of MPEG-1 video and MP2 sound, which needs a frame
     // rate MPEG-1 has (24, 25, 30...) and a sound rate MP2 has (32000,
     // 44100, 48000...). The containers of today's files, lossy: "mp4" (H.264
-    // and AAC), "webm" (VP8 and Vorbis), "ogg" (Theora and Vorbis).
+    // and AAC), "webm" (VP8 and Vorbis), "matroska" (H.264 and Vorbis), "ogg"
+    // (Theora and Vorbis).
     const char* container = "avi";
     // The picture's encoder, when not the container's own: "libx264" puts
     // H.264 with its parameter sets in the stream into "mpeg" or "avi".
@@ -36,7 +37,7 @@ struct TestMovieSpec {
     // Where the picture and the sound start in the file, in milliseconds of
     // its clock (as `-itsoffset` puts them): a stream that starts later
     // than the other is written later. For the containers with timestamps
-    // of their own ("mp4", "webm", "ogg", "mov").
+    // of their own ("mp4", "webm", "matroska", "ogg", "mov").
     int videoStartMs = 0;
     int soundStartMs = 0;
     // From this frame on (-1: never) both streams are timed this many
@@ -58,5 +59,5 @@ int TestMovieFrameOf(FrameColour colour, int frames);
 // True when the file was written.
 bool WriteTestMovie(const std::string& path, const TestMovieSpec& spec);
 // The container a file name's extension asks for (.avi, .mov, .nut, .mpg,
-// .mp4, .webm, .ogg or .ogv), or null.
+// .mp4, .webm, .mkv, .ogg or .ogv), or null.
 const char* TestMovieContainerFor(const std::string& path);

@@ -40,6 +40,7 @@ int ForEachMovieGraph(Action action) {
 
 int UpdateGraphMovieFrame(GraphRecord* graph, int force) {
     if (graph == nullptr) return -1;
+    LogMovieNotes();
     MovieRecord* movie = LookupMovie(graph->movieHandle);
     if (!ObjectsOpen(movie)) return 0;
     if (!force) {

@@ -2,6 +2,7 @@
 // multimedia stream with its primary video and audio streams, and the
 // sample that renders frames into an off-screen surface of the movie's size.
 #include <cstring>
+#include <string>
 
 #include "core/log.h"
 #include "core/memory.h"
@@ -91,6 +92,11 @@ int OpenMovieFile(MovieRecord* movie) {
 
 }  // namespace
 
+void LogMovieNotes() {
+    std::string line;
+    while (PlatformTakeMovieNote(&line)) WriteLogFormat("%s", line.c_str());
+}
+
 void ReleaseMovieObjects(MovieRecord* movie) {
     ReleaseInterface(movie->sampleSurface);
     ReleaseInterface(movie->sample);
@@ -133,6 +139,7 @@ int OpenMovieObjects(MovieRecord* movie) {
         return Fail(movie, "デフォルトサウンドレンダラを追加できませんでした！\n");
 
     if (OpenMovieFile(movie) < 0) {
+        LogMovieNotes();
         ReleaseMovieObjects(movie);
         return -1;
     }

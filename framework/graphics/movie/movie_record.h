@@ -55,3 +55,6 @@ MovieRecord* LookupMovie(HandleId handle);
 int OpenMovieObjects(MovieRecord* movie);
 // Releases every stream object; the record stays.
 void ReleaseMovieObjects(MovieRecord* movie);
+// Writes to the log what the stream has said of the movies it refused or
+// ended early since the last call.
+void LogMovieNotes();

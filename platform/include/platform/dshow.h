@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/com.h"
 #include "platform/ddraw.h"
@@ -124,3 +125,8 @@ struct D_IAMMultiMediaStream : D_IMultiMediaStream {
 
 // Registers the two classes for CoCreateInstance.
 void RegisterDirectShowStandIn();
+
+// Why a movie file was refused, or a movie in play ended early: a line at a
+// time, oldest first, for the caller's log (each also goes to the debug
+// output at once). False when no line is waiting. The last 64 lines are kept.
+bool PlatformTakeMovieNote(std::string* line);

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstring>
 #include <initializer_list>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -189,8 +190,9 @@ TEST_F(MovieTest, AnUpdateCompletesWhenItsFrameIsDueAndWaitsOtherwise) {
 // Only plain files open, and the file's content decides its container, not
 // its name: a device or a pipe is refused at once, never read or waited on;
 // a container not played here (NUT) is refused, and so is a QuickTime movie
-// whose media lies in another file; a frame size far beyond what the file
-// could hold is refused.
+// whose media lies in another file. Frames up to 4096 a side open, however
+// few bytes code them: a title card of 3840 x 2160 or 1920 x 1080 in a few
+// kilobytes plays, and so does a file whose headers claim 4000 x 3000.
 TEST_F(MovieTest, OnlyPlainFilesInThePlayedContainersOpen) {
     Start();
     WriteMovie("clip.avi");
@@ -201,9 +203,8 @@ TEST_F(MovieTest, OnlyPlainFilesInThePlayedContainersOpen) {
     mpeg.frames = 5;
     mpeg.soundRate = 32000;
     WriteMovie("clip.mpg", mpeg);
-    // The same few kilobytes claiming frames of 4000 x 3000, of 2048 x 1536
-    // (some 300-500 pixels a byte, more than any codec packs into a first
-    // picture), and of a megapixel (always allowed).
+    // The same few kilobytes claiming frames of 4000 x 3000 and of a
+    // megapixel.
     const auto withSize = [&](int width, int height) {
         std::string bytes = dir_.Read("clip.mpg");
         for (std::size_t at = bytes.find(std::string("\0\0\1\xB3", 4)); at != std::string::npos;
@@ -217,8 +218,17 @@ TEST_F(MovieTest, OnlyPlainFilesInThePlayedContainersOpen) {
     ASSERT_LT(dir_.Read("clip.mpg").size(), 11000u);
     ASSERT_GT(dir_.Read("clip.mpg").size(), 3200u);
     dir_.Write("claims.mpg", withSize(4000, 3000));
-    dir_.Write("claims-less.mpg", withSize(2048, 1536));
     dir_.Write("megapixel.mpg", withSize(1024, 1024));
+    TestMovieSpec card;
+    card.container = "mp4";
+    card.frames = 3;
+    card.soundRate = 0;
+    for (const auto& [name, width, height] : {std::tuple{"card.mp4", 3840, 2160}, std::tuple{"hd.mp4", 1920, 1080}}) {
+        card.width = width;
+        card.height = height;
+        WriteMovie(name, card);
+        ASSERT_LT(dir_.Read(name).size(), 30000u);
+    }
     TestMovieSpec mp4;
     mp4.container = "mp4";
     mp4.frames = 3;
@@ -239,16 +249,20 @@ TEST_F(MovieTest, OnlyPlainFilesInThePlayedContainersOpen) {
         std::string path;
         bool opens;
     } cases[] = {{"clip.avi", true},  {"avi.m3u8", true}, {"clip.mpg", true},  {"megapixel.mpg", true},
+                 {"claims.mpg", true}, {"card.mp4", true}, {"hd.mp4", true},
                  {"clip.mp4", true},  {"mp4.avi", true},  {"clip.nut", false}, {"alias.mp4", false},
-                 {"claims.mpg", false}, {"claims-less.mpg", false}, {"/dev/zero", false},
-                 {"pipe.avi", false}, {".", false}};
+                 {"/dev/zero", false}, {"pipe.avi", false}, {".", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         Stream s;
         EXPECT_EQ(s.Open(c.path.c_str(), format), c.opens);
     }
-    EXPECT_NE(PlatformDebugOutput().find("claims frames of 4000 x 3000"), std::string::npos);
-    EXPECT_NE(PlatformDebugOutput().find("claims frames of 2048 x 1536"), std::string::npos);
+    for (const auto& [name, width, height] : {std::tuple{"card.mp4", 3840, 2160}, std::tuple{"hd.mp4", 1920, 1080}}) {
+        Stream s;
+        ASSERT_TRUE(s.Open(name, format));
+        EXPECT_EQ(s.Size(), (std::pair{width, height}));
+        EXPECT_EQ(s.sample->Update(0, nullptr, nullptr, 0), S_OK) << name << "'s first picture";
+    }
     EXPECT_NE(PlatformDebugOutput().find("keeps media in other files"), std::string::npos);
 }
 
@@ -351,18 +365,19 @@ TEST_F(MovieTest, TimesBeyondAnyRealStreamAreDroppedAndWhatPlayedStays) {
     }
 }
 
-// A movie whose frame size grows past the limits in mid-stream: an MPEG-1
-// stream of 352 x 288 pixels whose later sequence headers claim 4095 x 4095,
-// more pixels than its 40 KB could code (256 a byte). The pictures of that
-// size are skipped with a note on the debug output, never decoded at it (the
-// decoder would, at a cost of seconds and 100 MB, and the pictures would be
-// shown scaled down); what was played stays, and pictures of the movie's own
-// size after them play on. Played as a reader would: 8 frames, a seek back to
-// the start, 8 more.
+// A movie whose frame size grows past the limits in mid-stream: an H.264
+// stream of 352 x 288 pixels in an MPEG programme stream, whose parameter
+// sets (one before each group of 4 frames) later claim 8192 x 8192. The
+// pictures of that size are skipped with a note, never decoded at it (the
+// decoder would, at a cost of seconds and hundreds of megabytes, and the
+// pictures would be shown scaled down); what was played stays, and pictures
+// of the movie's own size after them play on. Played as a reader would: 8
+// frames, a seek back to the start, 8 more.
 TEST_F(MovieTest, FramesGrownPastTheLimitsInMidStreamAreSkipped) {
     Start();
     TestMovieSpec spec;
     spec.container = "mpeg";
+    spec.videoEncoder = "libx264";
     spec.width = 352;
     spec.height = 288;
     spec.framesPerSecond = 25;
@@ -371,32 +386,23 @@ TEST_F(MovieTest, FramesGrownPastTheLimitsInMidStreamAreSkipped) {
     spec.soundRate = 32000;
     WriteMovie("clip.mpg", spec);
     const std::string plain = dir_.Read("clip.mpg");
-    ASSERT_LT(plain.size(), 4095u * 4095 / 256) << "4095 x 4095 is beyond what the file could code";
-    const std::string sequenceHeader("\0\0\1\xB3", 4);
-    std::vector<std::size_t> headers;
-    for (std::size_t at = plain.find(sequenceHeader); at != std::string::npos; at = plain.find(sequenceHeader, at + 4))
-        headers.push_back(at);
-    ASSERT_EQ(headers.size(), 4u) << "one before each group of 5 frames";
+    const std::string grown = H264SequenceParameterSet(8192, 8192, 1, 8);
 
     struct Case {
         const char* name;
-        bool everyLater;          // else only the second header
+        int count;                // parameter sets grown from the second on (-1: all)
         std::vector<int> first;   // the frames shown by 8 updates
         std::vector<int> afterSeek;
     };
     const Case cases[] = {
-        {"the second header grown", false, {0, 1, 2, 3, 4, 10, 11, 12}, {0, 1, 2, 3, 4, 10, 11, 12}},
-        {"every header after the first grown", true, {0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}},
+        {"the second parameter set grown", 1, {0, 1, 2, 3, 8, 9, 10, 11}, {0, 1, 2, 3, 8, 9, 10, 11}},
+        {"every parameter set after the first grown", -1, {0, 1, 2, 3}, {0, 1, 2, 3}},
     };
     const D_DDPIXELFORMAT xrgb = Rgb(32, 0xFF0000, 0x00FF00, 0x0000FF);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string bytes = plain;
-        for (std::size_t i = 1; i < headers.size() && (i == 1 || c.everyLater); ++i) {
-            bytes[headers[i] + 4] = static_cast<char>(0xFF);  // 4095 x 4095
-            bytes[headers[i] + 5] = static_cast<char>(0xFF);
-            bytes[headers[i] + 6] = static_cast<char>(0xFF);
-        }
+        ASSERT_TRUE(SetInBandH264Sps(&bytes, grown, 1, c.count));
         dir_.Write("grown.mpg", bytes);
         PlatformClearDebugOutput();
         Stream s;

@@ -102,7 +102,8 @@ TEST_F(MovieTest, PictureAndSoundKeepToOneClockWhenTheyStartApart) {
     };
     const Case cases[] = {{"late-sound.mp4", 0, 1000}, {"late-picture.mp4", 520, 0}, {"together.mp4", 0, 0},
                           {"late-sound.webm", 0, 1000}, {"late-picture.webm", 520, 0}, {"together.webm", 0, 0},
-                          {"late-sound.ogg", 0, 1000}, {"late-picture.ogg", 520, 0}, {"late-sound.mov", 0, 700}};
+                          {"late-sound.ogg", 0, 1000}, {"late-picture.ogg", 520, 0}, {"late-sound.mov", 0, 700},
+                          {"late-sound.mkv", 0, 1000}, {"late-picture.mkv", 520, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestMovieSpec spec;
@@ -548,7 +549,10 @@ TEST_F(MovieTest, FilesThatAreNoMovieFailCleanly) {
         }
     }
     EXPECT_GE(FindLine("ムービーファイルオープン処理時にエラーが発生しました"), 0);
-    EXPECT_NE(PlatformDebugOutput().find("movie: "), std::string::npos);
+    // Each refusal's reason is logged before the load's own line.
+    const int reason = FindLine("noise.avi is no movie of a kind played here");
+    EXPECT_GE(reason, 0);
+    EXPECT_GT(FindLine("右記のグラフィックファイルのロードに失敗しました：noise.avi", reason), reason);
 }
 
 // A named pipe (or a link to one), a folder and a kernel file that stat

@@ -1,0 +1,163 @@
+// Plays a movie file as a program using the framework does: loaded as a
+// graphic, played, the graphic drawn each frame over the whole screen and
+// presented; in a window, or headless on the virtual clock. Reports what
+// each kind of call cost the calling thread in processor time, the pictures
+// shown and when the last came, and the peak resident memory:
+//   movieplay <movie> [seconds] [--ask-time] [--seek <from>:<to>]...
+// --ask-time asks the stream's time every frame (as a program keeping its
+// own clock does); --seek moves the movie to <to> seconds once it has
+// played <from> seconds. The sound goes wherever the backend sends it:
+// KELVO_AUDIO_CAPTURE=<file.wav> headless, SDL_AUDIODRIVER=disk in a window.
+#include <sys/resource.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/framework_lock.h"
+#include "graphics/draw/graph_record.h"
+#include "graphics/movie/movie.h"
+#include "graphics/movie/movie_record.h"
+#include "kelvo/api.h"
+#include "platform/kernel.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: movieplay <movie> [seconds] [--ask-time] [--seek <from>:<to>]...\n"
+    "       movieplay --help\n"
+    "Plays the movie for its length and a second (or the seconds given), drawing it each frame, and\n"
+    "reports the processor time of the open and the longest of each kind of call, the pictures shown\n"
+    "and the peak resident memory. KELVO_PLATFORM=headless plays it on the virtual clock.\n";
+
+double ThreadMs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+struct Seek {
+    double from, to;
+    bool done = false;
+};
+
+struct CallCost {
+    double longest = 0;
+    int calls = 0;
+    void Add(double ms) {
+        longest = std::max(longest, ms);
+        ++calls;
+    }
+};
+
+int Usage(bool asked) {
+    std::fputs(kUsage, asked ? stdout : stderr);
+    return asked ? 0 : 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* file = nullptr;
+    double seconds = -1;
+    bool askTime = false;
+    std::vector<Seek> seeks;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help") return Usage(true);
+        if (arg == "--ask-time") {
+            askTime = true;
+        } else if (arg == "--seek" && i + 1 < argc) {
+            Seek seek{};
+            if (std::sscanf(argv[++i], "%lf:%lf", &seek.from, &seek.to) != 2) return Usage(false);
+            seeks.push_back(seek);
+        } else if (arg[0] == '-') {
+            return Usage(false);
+        } else if (file == nullptr) {
+            file = argv[i];
+        } else if (seconds < 0) {
+            seconds = std::atof(argv[i]);
+            if (seconds <= 0) return Usage(false);
+        } else {
+            return Usage(false);
+        }
+    }
+    if (file == nullptr) return Usage(false);
+
+    ApiSetAllowDoubleStart(1);
+    if (ApiInitFramework() < 0) {
+        std::fprintf(stderr, "movieplay: the framework did not start\n");
+        return 1;
+    }
+    ApiSetVBlankWait(0);
+    double before = ThreadMs();
+    const int graph = ApiLoadImageToGraph(file, 0);
+    const double openMs = ThreadMs() - before;
+    if (graph < 0) {
+        std::fprintf(stderr, "movieplay: %s was refused (open: %.1f ms)\n", file, openMs);
+        ApiEndFramework();
+        return 1;
+    }
+    MovieRecord* movie = nullptr;
+    LONGLONG length = 0;
+    {
+        FrameworkLockScope lock;
+        movie = LookupMovie(LookupGraph(graph)->movieHandle);
+        movie->mediaSeeking->GetDuration(&length);
+        PlayGraphMovie(graph);
+    }
+    if (seconds < 0) seconds = static_cast<double>(length) / 1e7 + 1;
+    std::printf("movie %s: %.3f s long, %d x %d\n", file, static_cast<double>(length) / 1e7, movie->width,
+                movie->height);
+
+    CallCost draws, times, seekCalls;
+    int pictures = 0;
+    DWORD lastClock = movie->lastUpdateClock;
+    double lastPictureAt = -1;
+    const DWORD start = timeGetTime();
+    for (;;) {
+        const double at = (timeGetTime() - start) / 1000.0;
+        if (at >= seconds || ApiProcessMessage() < 0) break;
+        for (Seek& seek : seeks) {
+            if (seek.done || at < seek.from) continue;
+            seek.done = true;
+            FrameworkLockScope lock;
+            before = ThreadMs();
+            movie->stream->Seek(static_cast<STREAM_TIME>(seek.to * 1e7));
+            seekCalls.Add(ThreadMs() - before);
+        }
+        if (askTime) {
+            FrameworkLockScope lock;
+            STREAM_TIME now = 0;
+            before = ThreadMs();
+            movie->stream->GetTime(&now);
+            times.Add(ThreadMs() - before);
+        }
+        before = ThreadMs();
+        ApiStretchBlitGraph(0, 0, 640, 480, graph, 0);
+        draws.Add(ThreadMs() - before);
+        if (movie->lastUpdateClock != lastClock) {
+            lastClock = movie->lastUpdateClock;
+            ++pictures;
+            lastPictureAt = (lastClock - start) / 1000.0;
+        }
+        ApiPresentScreen();
+        Sleep(15);
+    }
+    const double played = (timeGetTime() - start) / 1000.0;
+    ApiReleaseGraph(graph, 0);
+    ApiEndFramework();
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("open %.1f ms; longest draw %.1f ms of %d", openMs, draws.longest, draws.calls);
+    if (askTime) std::printf(", longest time %.1f ms of %d", times.longest, times.calls);
+    if (!seeks.empty()) std::printf(", longest seek %.1f ms of %d", seekCalls.longest, seekCalls.calls);
+    std::printf("\npictures shown %d, the last at %.3f s; played %.3f s; peak RSS %.1f MB\n", pictures, lastPictureAt,
+                played, static_cast<double>(usage.ru_maxrss) / 1024.0);
+    return 0;
+}
