@@ -180,11 +180,11 @@ bool MoviePlayer::ShowDue(STREAM_TIME now, bool any, const Request& request) {
     for (;;) {
         if (pictures_.empty()) {
             // Headless, what comes next is waited for (the picture due so
-            // far shown first, so that the decoding thread may go on); a
-            // synchronous request waits for its picture.
+            // far shown first when the decoding thread may not make another
+            // while it is held); a synchronous request waits for its picture.
             const bool wait = waitForPictures_ || (any && !shown && taken.frame == nullptr);
             if (picturesEnded_ || stopping_ || !wait) break;
-            if (taken.frame != nullptr) {
+            if (taken.frame != nullptr && pictures_.size() + inUse_ >= handedOut_) {
                 show();
             } else {
                 changed_.wait(lock);

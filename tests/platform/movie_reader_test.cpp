@@ -200,7 +200,8 @@ TEST(MovieReader, OrdinaryEditListsAreFollowedAndLongOnesAreNot) {
     }
     // An edit that starts far from the key frame before it forces every
     // sample between through the decoder: one that starts 3,001 samples
-    // after it is not followed, one that starts 100 after it is.
+    // after it is not followed, one that starts 100 after it is, and so is
+    // one 3,060 samples in, 10 after the second key frame.
     {
         TestMovieSpec spec;
         spec.container = "mp4";
@@ -208,12 +209,13 @@ TEST(MovieReader, OrdinaryEditListsAreFollowedAndLongOnesAreNot) {
         spec.height = 16;
         spec.frames = 3100;
         spec.framesPerSecond = 25;
-        spec.keyFrameEvery = 3100;
+        spec.keyFrameEvery = 3050;
         spec.soundRate = 0;
         const std::string longGroup = dir.str() + "/group.mp4";
         ASSERT_TRUE(WriteTestMovie(longGroup, spec));
         const std::string group = dir.Read("group.mp4");
-        for (const auto& [start, version] : {std::pair{100, 0}, std::pair{3001, 0}, std::pair{100, 1}, std::pair{3001, 1}}) {
+        for (const auto& [start, version] :
+             {std::pair{100, 0}, std::pair{3001, 0}, std::pair{3060, 0}, std::pair{100, 1}, std::pair{3001, 1}}) {
             SCOPED_TRACE(::testing::Message() << "an edit from sample " << start << " in a list of version " << version);
             std::string bytes = group;
             ASSERT_TRUE(SetMp4EditLists(&bytes, [&](const Mp4Track& track) {
@@ -223,7 +225,7 @@ TEST(MovieReader, OrdinaryEditListsAreFollowedAndLongOnesAreNot) {
             dir.Write("group.mp4", bytes);
             const QuickTimeIndexFacts facts = IndexFacts(longGroup);
             EXPECT_FALSE(facts.longEditList);
-            EXPECT_EQ(facts.editsFarFromKeyFrames, start > static_cast<int>(kMaxForcedSamples));
+            EXPECT_EQ(facts.editsFarFromKeyFrames, start == 3001);
         }
     }
     // An "elst" of 4,096 entries inside the media data, and one in the

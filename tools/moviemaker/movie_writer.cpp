@@ -268,8 +268,8 @@ bool WriteTestMovie(const std::string& path, const TestMovieSpec& spec) {
     }
     if (avio_open(&out.format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) return false;
     if (avformat_write_header(out.format, nullptr) < 0) return false;
-    for (int n = 0; n < spec.frames; ++n) {
-        if (!out.VideoFrame(spec, n)) return false;
+    for (int n = 0; n < spec.frames + spec.soundFramesAfter; ++n) {
+        if (n < spec.frames && !out.VideoFrame(spec, n)) return false;
         if (out.sound != nullptr && !out.SoundFrame(spec, n)) return false;
     }
     if (!out.Encode(out.video, out.videoStream, nullptr)) return false;

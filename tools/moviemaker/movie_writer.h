@@ -18,6 +18,9 @@ struct TestMovieSpec {
     int toneFromFrame = 10;       // silence before this frame's time, a tone after it
     std::int16_t toneLevel = 12000;
     int soundChannels = 1;        // the tone is the same on each
+    // The sound goes on for this many frames' time after the last picture
+    // (as a music video's does after its one cover picture).
+    int soundFramesAfter = 0;
     // "avi", "mov" or "nut": raw BGR and 16-bit PCM. "mpeg": an MPEG-1
     // programme stream of MPEG-1 video and MP2 sound, which needs a frame
     // rate MPEG-1 has (24, 25, 30...) and a sound rate MP2 has (32000,

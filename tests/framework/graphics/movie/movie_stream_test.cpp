@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <time.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <initializer_list>
@@ -363,6 +365,61 @@ TEST_F(MovieTest, TimesBeyondAnyRealStreamAreDroppedAndWhatPlayedStays) {
         for (int i = 0; i < 5; ++i) s.stream->GetTime(&time), Sleep(100);
         EXPECT_NE(PlatformDebugOutput().find("frames timed beyond any real stream are dropped"), std::string::npos);
     }
+}
+
+// A movie of 1024 x 768 whose pictures after its second are timed beyond
+// any real stream: each is decoded only to be dropped, a fraction of a
+// second of decoding in all. The movie's own thread does it: no call holds
+// the caller (each asked update, a seek and the update after it take it
+// under 50 ms of processor time, where a picture's conversion takes a few),
+// and the two pictures before the jump are shown.
+TEST_F(MovieTest, NoCallHoldsTheCallerWhileTheMovieDecodes) {
+    Start();
+    TestMovieSpec spec;
+    spec.container = "matroska";
+    spec.width = 1024;
+    spec.height = 768;
+    spec.frames = 300;
+    spec.framesPerSecond = 25;
+    spec.keyFrameEvery = 1;
+    spec.shaded = true;
+    spec.soundRate = 0;
+    spec.jumpFromFrame = 2;
+    spec.jumpSeconds = 1000000000;
+    WriteMovie("heavy.mkv", spec);
+    const auto seconds = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
+    };
+    Stream s;
+    ASSERT_TRUE(s.Open("heavy.mkv", Rgb(16, 0xF800, 0x07E0, 0x001F)));
+    ASSERT_EQ(s.stream->SetState(D_STREAMSTATE_RUN), S_OK);
+    double longest = 0;
+    const auto timed = [&](const auto& call) {
+        const double start = seconds();
+        const auto result = call();
+        longest = std::max(longest, seconds() - start);
+        return result;
+    };
+    int shown = 0;
+    HRESULT asked = timed([&] { return s.Ask(); });
+    for (int i = 0; i < 40 && asked != D_MS_S_ENDOFSTREAM; ++i) {
+        if (asked == S_OK || timed([&] { return s.Signalled(); })) {
+            ++shown;
+            ResetEvent(s.event);
+            asked = timed([&] { return s.Ask(); });
+        } else {
+            STREAM_TIME now = 0;
+            timed([&] { return s.stream->GetTime(&now); });
+            Sleep(40);
+        }
+    }
+    EXPECT_EQ(asked, D_MS_S_ENDOFSTREAM);
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(timed([&] { return s.stream->Seek(0); }), S_OK);
+    EXPECT_EQ(timed([&] { return s.sample->Update(0, nullptr, nullptr, 0); }), S_OK);
+    EXPECT_LT(longest, 0.05);
 }
 
 // A movie whose frame size grows past the limits in mid-stream: an H.264

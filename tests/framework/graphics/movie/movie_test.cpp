@@ -86,6 +86,37 @@ TEST_F(MovieTest, ShowsItsFramesInOrderAtTheirTimesWithItsSound) {
     EXPECT_EQ(CountOpenMovies(), 0);
 }
 
+// A movie whose sound goes on after its last picture (a music video of a
+// few pictures) is as long as its sound and plays it to its end, though the
+// framework stops asking for pictures once they have ended.
+TEST_F(MovieTest, TheSoundPlaysToItsEndAfterTheLastPicture) {
+    Start();
+    TestMovieSpec spec;
+    spec.container = "webm";
+    spec.frames = 2;
+    spec.soundFramesAfter = 28;  // 3 s of sound
+    spec.toneFromFrame = 0;
+    WriteMovie("song.webm", spec);
+    const int graph = ApiLoadImageToGraph("song.webm", 0);
+    ASSERT_GT(graph, 0);
+    LONGLONG length = 0;
+    ASSERT_EQ(MovieOf(graph)->mediaSeeking->GetDuration(&length), S_OK);
+    EXPECT_NEAR(length, 30000000, 500000);
+    ASSERT_TRUE(PlatformAudioOutputOpen());
+    PlatformStartAudioCapture();
+    ASSERT_EQ(PlayGraphMovie(graph), 0);
+    for (const DWORD start = timeGetTime(); timeGetTime() - start < 3500;) {
+        Shown(graph, 2, true);
+        Sleep(20);
+    }
+    EXPECT_EQ(MovieOf(graph)->sampleRunning, 0) << "the pictures have ended";
+    const std::vector<std::int16_t> capture = PlatformAudioCapture();
+    const int rate = PlatformAudioOutputRate();
+    EXPECT_GT(Loudness(capture, rate, 2500, 2950), 3000) << "the tone plays on to its end";
+    EXPECT_LT(Loudness(capture, rate, 3100, 3400), 30) << "then silence";
+    EXPECT_EQ(ApiReleaseGraph(graph, 0), 0);
+}
+
 // Picture and sound keep to the movie's one clock, which starts with the
 // earlier of the two: a sound that starts later than the picture is heard
 // after silence, a picture that starts later than the sound is shown at its
