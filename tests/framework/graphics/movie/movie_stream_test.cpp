@@ -368,11 +368,12 @@ TEST_F(MovieTest, TimesBeyondAnyRealStreamAreDroppedAndWhatPlayedStays) {
 }
 
 // A movie of 1024 x 768 whose pictures after its second are timed beyond
-// any real stream: each is decoded only to be dropped, a fraction of a
-// second of decoding in all. The movie's own thread does it: no call holds
-// the caller (each asked update, a seek and the update after it take it
-// under 50 ms of processor time, where a picture's conversion takes a few),
-// and the two pictures before the jump are shown.
+// any real stream: each is decoded only to be dropped. The movie's own
+// thread does it, and no call holds the caller: from the open on, the
+// caller's asked updates, a seek and the update after it take it under a
+// quarter of the processor time the movie takes (two pictures' conversion
+// against some 300 pictures' decoding), and the two pictures before the
+// jump are shown.
 TEST_F(MovieTest, NoCallHoldsTheCallerWhileTheMovieDecodes) {
     Start();
     TestMovieSpec spec;
@@ -387,39 +388,34 @@ TEST_F(MovieTest, NoCallHoldsTheCallerWhileTheMovieDecodes) {
     spec.jumpFromFrame = 2;
     spec.jumpSeconds = 1000000000;
     WriteMovie("heavy.mkv", spec);
-    const auto seconds = [] {
+    const auto seconds = [](clockid_t clock) {
         timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        clock_gettime(clock, &now);
         return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
     };
     Stream s;
-    ASSERT_TRUE(s.Open("heavy.mkv", Rgb(16, 0xF800, 0x07E0, 0x001F)));
+    ASSERT_TRUE(s.Open("heavy.mkv", Rgb(32, 0xFF0000, 0x00FF00, 0x0000FF)));
+    const double caller = seconds(CLOCK_THREAD_CPUTIME_ID), process = seconds(CLOCK_PROCESS_CPUTIME_ID);
     ASSERT_EQ(s.stream->SetState(D_STREAMSTATE_RUN), S_OK);
-    double longest = 0;
-    const auto timed = [&](const auto& call) {
-        const double start = seconds();
-        const auto result = call();
-        longest = std::max(longest, seconds() - start);
-        return result;
-    };
     int shown = 0;
-    HRESULT asked = timed([&] { return s.Ask(); });
+    HRESULT asked = s.Ask();
     for (int i = 0; i < 40 && asked != D_MS_S_ENDOFSTREAM; ++i) {
-        if (asked == S_OK || timed([&] { return s.Signalled(); })) {
+        STREAM_TIME now = 0;
+        s.stream->GetTime(&now);
+        if (asked == S_OK || s.Signalled()) {
             ++shown;
             ResetEvent(s.event);
-            asked = timed([&] { return s.Ask(); });
+            asked = s.Ask();
         } else {
-            STREAM_TIME now = 0;
-            timed([&] { return s.stream->GetTime(&now); });
             Sleep(40);
         }
     }
     EXPECT_EQ(asked, D_MS_S_ENDOFSTREAM);
     EXPECT_EQ(shown, 2);
-    EXPECT_EQ(timed([&] { return s.stream->Seek(0); }), S_OK);
-    EXPECT_EQ(timed([&] { return s.sample->Update(0, nullptr, nullptr, 0); }), S_OK);
-    EXPECT_LT(longest, 0.05);
+    EXPECT_EQ(s.stream->Seek(0), S_OK);
+    EXPECT_EQ(s.sample->Update(0, nullptr, nullptr, 0), S_OK);
+    const double callerTook = seconds(CLOCK_THREAD_CPUTIME_ID) - caller;
+    EXPECT_LT(callerTook, (seconds(CLOCK_PROCESS_CPUTIME_ID) - process) / 4);
 }
 
 // A movie whose frame size grows past the limits in mid-stream: an H.264
