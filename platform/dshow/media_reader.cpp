@@ -9,48 +9,73 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/avstring.h>
 #include <libavutil/log.h>
+#include <libavutil/mem.h>
 }
 
+#include "dshow/matroska_index.h"
 #include "dshow/movie_file_input.h"
 #include "dshow/movie_notes.h"
+#include "dshow/quicktime_boxes.h"
 #include "dshow/quicktime_index.h"
 
 namespace {
 
 constexpr AVRational kStreamTimeBase{1, 10000000};
-// Larger frames are taken for damage: no surface could hold them.
-constexpr int kMaxFrameSide = 4096;
 
-void QuietLibrary() {
+void PrepareLibrary() {
     static std::once_flag once;
-    // Files that are no movie are expected; the library's complaints would
-    // only clutter standard error.
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+    std::call_once(once, [] {
+        // Files that are no movie are expected; the library's complaints
+        // would only clutter standard error.
+        av_log_set_level(AV_LOG_QUIET);
+        // Under every other limit, no claim of a file's makes the library
+        // allocate more than this at once.
+        av_max_alloc(kMaxLibraryAllocation);
+    });
 }
 
-// The containers a movie is played from: AVI (what the movie maker
-// writes), MPEG-1 and MPEG-2 programme streams and bare MPEG video, Windows
-// Media (ASF), and the self-contained files of today: MP4 and QuickTime
-// (with 3GP and M4V, the same demuxer), Matroska and WebM, and Ogg. Only
-// these demuxers may even open a file, so a playlist (HLS, DASH, concat), an
-// image sequence or a text file is refused before any of it is followed or
-// read as a picture.
-constexpr const char* kMovieFormats = "avi,mpeg,mpegvideo,asf,mov,matroska,ogg";
-// The demuxer of QuickTime, MP4 and their kin, by the name it reports.
+// The demuxers of QuickTime, MP4 and their kin and of Matroska and WebM, by
+// the names they report.
 constexpr const char* kQuickTimeFormat = "mov,mp4,m4a,3gp,3g2,mj2";
+constexpr const char* kMatroskaFormat = "matroska,webm";
 
-// The decoders the probe may open: those of sound only.
+// The sound decoders a movie's sound is played with, by name or by the
+// start of their names. The probe may open these alone, never a picture's
+// decoder.
 const std::string& SoundDecoderNames() {
     static const std::string names = [] {
         std::string out;
         void* at = nullptr;
-        for (const AVCodec* codec = av_codec_iterate(&at); codec != nullptr; codec = av_codec_iterate(&at))
-            if (av_codec_is_decoder(codec) && codec->type == AVMEDIA_TYPE_AUDIO)
-                out += (out.empty() ? "" : ",") + std::string(codec->name);
+        for (const AVCodec* codec = av_codec_iterate(&at); codec != nullptr; codec = av_codec_iterate(&at)) {
+            if (!av_codec_is_decoder(codec) || codec->type != AVMEDIA_TYPE_AUDIO) continue;
+            const std::string name = codec->name;
+            bool played = name.rfind("pcm_", 0) == 0 || name.rfind("adpcm_", 0) == 0;
+            for (const char* known : kMovieSoundDecoders) played = played || name == known;
+            if (played) out += (out.empty() ? "" : ",") + name;
+        }
         return out;
     }();
     return names;
+}
+
+// Whether a sound stream may be decoded: by a decoder of the list, and, for
+// ALAC, whose header allows frames of no more samples than a movie's sound
+// frame may have (its decoder sets aside room for the largest at its open).
+bool SoundDecodable(const AVCodecParameters* sound) {
+    const AVCodec* codec = avcodec_find_decoder(sound->codec_id);
+    if (codec == nullptr || av_match_list(codec->name, SoundDecoderNames().c_str(), ',') <= 0) return false;
+    if (sound->codec_id != AV_CODEC_ID_ALAC) return true;
+    return sound->extradata_size >= 16 && sound->extradata != nullptr &&
+           ReadBigEndian32(sound->extradata + 12) <= static_cast<std::uint32_t>(kMaxSoundFrameSamples);
+}
+
+// What a stream that is not played holds of the file (an attachment's
+// whole contents) is let go.
+void DropExtradata(AVStream* stream) {
+    av_freep(&stream->codecpar->extradata);
+    stream->codecpar->extradata_size = 0;
 }
 
 bool RealTime(std::int64_t time) { return time >= -kMaxStreamTime && time <= kMaxStreamTime; }
@@ -86,48 +111,16 @@ void MediaReader::Close() {
 }
 
 bool MediaReader::Open(const std::string& path, MediaKind kind, std::shared_ptr<MovieBudget> budget) {
-    QuietLibrary();
+    PrepareLibrary();
     Close();
     budget_ = std::move(budget);
+    path_ = path;
     input_ = std::make_unique<MovieFileInput>();
     if (!input_->Open(path, budget_.get())) {
         NoteMovie(path, " is no plain file");
         return false;
     }
-    // A QuickTime or MP4 file is opened first without following its edit
-    // lists (the demuxer's handling of a long one is the cost of seconds and
-    // gigabytes); its index is then looked at: a movie whose media lies in
-    // other files is refused, and its edit lists are followed unless one is
-    // longer than real files carry or its edits would have the decoder go
-    // through many samples only to drop them. Other containers have none.
-    if (!OpenDemuxer(path, true)) return false;
-    if (std::strcmp(format_->iformat->name, kQuickTimeFormat) == 0) {
-        const QuickTimeIndexFacts facts = ReadQuickTimeIndexFacts(input_->Descriptor());
-        if (facts.otherFile) {
-            NoteMovie(path, " keeps media in other files, which are not opened");
-            Close();
-            return false;
-        }
-        if (facts.longEditList) {
-            NoteMovie(path, " has an edit list of more than " + std::to_string(kMaxEditListEntries) +
-                           " edits; its edit lists are not followed");
-        } else if (facts.editsFarFromKeyFrames) {
-            NoteMovie(path, " has edits that would decode more than " + std::to_string(kMaxForcedSamples) +
-                           " samples from key frames before them; its edit lists are not followed");
-        } else {
-            avformat_close_input(&format_);
-            if (!OpenDemuxer(path, false)) return false;
-        }
-    }
-    // The probe decodes the sound to learn what the headers leave open, but
-    // never a picture: pictures are made only by the reader's own decoder,
-    // under the movie's budget (the probe's decoders are the library's, and
-    // it gives those of streams it finds as it reads no limits at all). What
-    // the probe would have learnt of a picture's size, the first frame tells.
-    path_ = path;
-    av_free(format_->codec_whitelist);
-    format_->codec_whitelist = av_strdup(SoundDecoderNames().c_str());
-    if (format_->codec_whitelist == nullptr || avformat_find_stream_info(format_, nullptr) < 0 || !budget_->Allows()) {
+    if (!OpenDemuxer() || !Probe(kind)) {
         Close();
         return false;
     }
@@ -203,33 +196,120 @@ bool MediaReader::Open(const std::string& path, MediaKind kind, std::shared_ptr<
     return false;
 }
 
-bool MediaReader::OpenDemuxer(const std::string& path, bool ignoreEditLists) {
-    // The whitelists go on the context before the open: a file the probe
-    // takes for anything else is refused before that demuxer reads it, and
-    // nothing it names is opened.
+bool MediaReader::OpenDemuxer() {
     format_ = avformat_alloc_context();
     if (format_ == nullptr) return false;
     // The budget's time runs out in the demuxer too: it asks between reads.
     format_->interrupt_callback = AVIOInterruptCB{MovieBudget::Interrupted, budget_.get()};
-    if (!input_->AttachTo(format_)) {
-        avformat_free_context(format_);
-        format_ = nullptr;
+    if (!input_->AttachTo(format_)) return false;
+    // "file:" before the name: whatever the name looks like, it is a file.
+    const std::string url = "file:" + path_;
+    // Which demuxer takes the file is asked first, from its first bytes: the
+    // QuickTime demuxer builds whatever the index claims as it opens, so
+    // that index is judged before.
+    const AVInputFormat* demuxer = nullptr;
+    bool followEdits = true;
+    if (av_probe_input_buffer2(format_->pb, &demuxer, url.c_str(), nullptr, 0, 0) < 0 || demuxer == nullptr) {
+        NoteMovie(path_, " is no movie of a kind played here");
         return false;
     }
+    if (std::strcmp(demuxer->name, kQuickTimeFormat) == 0 && !JudgeQuickTimeIndex(&followEdits)) return false;
+    if (std::strcmp(demuxer->name, kMatroskaFormat) == 0 && !JudgeMatroskaAttachments()) return false;
+    // The whitelist holds for the demuxer asked for too: a file the probe
+    // takes for anything else is refused before that demuxer reads it.
     AVDictionary* options = nullptr;
     av_dict_set(&options, "format_whitelist", kMovieFormats, 0);
     // A QuickTime file may name other files for its media; none is followed.
     av_dict_set(&options, "enable_drefs", "0", 0);
-    if (ignoreEditLists) av_dict_set(&options, "ignore_editlist", "1", 0);
-    // "file:" before the name: whatever the name looks like, it is a file.
-    const std::string url = "file:" + path;
-    const int opened = avformat_open_input(&format_, url.c_str(), nullptr, &options);
+    if (!followEdits) av_dict_set(&options, "ignore_editlist", "1", 0);
+    const int opened = avformat_open_input(&format_, url.c_str(), demuxer, &options);
     av_dict_free(&options);
     if (opened < 0) {
-        NoteMovie(path, " is no movie of a kind played here");
+        NoteMovie(path_, " is no movie of a kind played here");
         return false;  // the library has freed the context
     }
     return true;
+}
+
+bool MediaReader::JudgeQuickTimeIndex(bool* followEdits) {
+    const QuickTimeIndexFacts facts = ReadQuickTimeIndexFacts(input_->Descriptor());
+    const std::uint64_t fileBytes = static_cast<std::uint64_t>(std::max<std::int64_t>(input_->Size(), 0));
+    // Each sample is at least a byte of the file.
+    const std::uint64_t mostSamples = std::min(fileBytes, kMaxIndexSamples);
+    std::string refusal;
+    if (facts.unreadable) {
+        refusal = " has an index of more than " + std::to_string(kMaxIndexBytes) + " bytes or " +
+                  std::to_string(kMaxTopLevelBoxes) + " boxes, too large to judge";
+    } else if (facts.compressedHeader) {
+        refusal = " has a compressed index, which is not inflated";
+    } else if (facts.otherFile) {
+        refusal = " keeps media in other files, which are not opened";
+    } else if (facts.indexSamples > mostSamples) {
+        refusal = "'s index lists " + std::to_string(facts.indexSamples) + " samples, more than the " +
+                  std::to_string(mostSamples) + " its " + std::to_string(fileBytes) + " bytes may hold";
+    }
+    if (!refusal.empty()) {
+        NoteMovie(path_, refusal + "; it is not played");
+        return false;
+    }
+    // Edit lists are followed unless one is longer than real files carry or
+    // their edits would have the decoder go through many samples only to
+    // drop them.
+    *followEdits = !facts.longEditList && !facts.editsFarFromKeyFrames;
+    if (facts.longEditList) {
+        NoteMovie(path_, " has an edit list of more than " + std::to_string(kMaxEditListEntries) +
+                             " edits; its edit lists are not followed");
+    } else if (facts.editsFarFromKeyFrames) {
+        NoteMovie(path_, " has edits that would decode more than " + std::to_string(kMaxForcedSamples) +
+                             " samples from key frames before them; its edit lists are not followed");
+    }
+    return true;
+}
+
+bool MediaReader::JudgeMatroskaAttachments() {
+    const MatroskaFacts facts = ReadMatroskaFacts(input_->Descriptor());
+    if (facts.unreadable) {
+        NoteMovie(path_, " has more than " + std::to_string(kMaxTopLevelBoxes) + " elements at its top level; it is not played");
+        return false;
+    }
+    if (facts.attachmentBytes <= kMaxAttachmentBytes) return true;
+    NoteMovie(path_, " has " + std::to_string(facts.attachmentBytes) + " bytes of attachments, more than " +
+                         std::to_string(kMaxAttachmentBytes) + "; it is not played");
+    return false;
+}
+
+bool MediaReader::Probe(MediaKind kind) {
+    // The streams a movie plays are the best picture and the best sound, as
+    // the library ranks them from what the headers say. The others are not
+    // read and nothing of them is kept (a Matroska file's attachments, say),
+    // and a sound no listed decoder plays is not decoded.
+    const int video = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const int sound = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, std::max(video, -1), nullptr, 0);
+    for (unsigned i = 0; i < format_->nb_streams; ++i) {
+        AVStream* stream = format_->streams[i];
+        if (static_cast<int>(i) == video) continue;
+        if (static_cast<int>(i) == sound) {
+            if (SoundDecodable(stream->codecpar)) continue;
+            if (kind == MediaKind::Audio)
+                NoteMovie(path_, ": its sound (" + std::string(avcodec_get_name(stream->codecpar->codec_id)) +
+                                     ") is of a kind not played");
+        }
+        stream->discard = AVDISCARD_ALL;
+        stream->codecpar->codec_id = AV_CODEC_ID_NONE;
+        DropExtradata(stream);
+    }
+    // The probe decodes the sound to learn what the headers leave open, but
+    // never a picture: pictures are made only by the reader's own decoder,
+    // under the movie's budget (the probe's decoders are the library's, and
+    // those of streams it finds as it reads get only this list). What the
+    // probe would have learnt of a picture's size, the first frame tells.
+    av_free(format_->codec_whitelist);
+    format_->codec_whitelist = av_strdup(SoundDecoderNames().c_str());
+    if (format_->codec_whitelist == nullptr || avformat_find_stream_info(format_, nullptr) < 0) return false;
+    // The probe hands the streams' data back from its own copies.
+    for (unsigned i = 0; i < format_->nb_streams; ++i)
+        if (format_->streams[i]->discard == AVDISCARD_ALL) DropExtradata(format_->streams[i]);
+    return budget_->Allows();
 }
 
 void MediaReader::FindOwnStart() {
@@ -325,6 +405,10 @@ AVFrame* MediaReader::Next() {
         const int received = avcodec_receive_frame(decoder_, frame_);
         if (received == 0) {
             if (!WithinLimits(frame_)) continue;
+            if (decoder_->codec_type == AVMEDIA_TYPE_VIDEO && !budget_->AllowsPicture(frame_)) {
+                ended_ = true;
+                return nullptr;
+            }
             LONGLONG time = 0;
             if (!TimeOf(frame_, &time)) {
                 if (!droppedTimes_) {

@@ -8,6 +8,7 @@
 
 #include "dshow/movie_budget.h"
 #include "dshow/movie_file_input.h"
+#include "dshow/movie_limits.h"
 #include "platform/types.h"
 
 struct AVFormatContext;
@@ -18,11 +19,6 @@ struct AVCodecParserContext;
 
 
 enum class MediaKind { Video, Audio };
-
-// The furthest a frame of a real stream lies from the movie's start, in
-// 100 ns (a year); a frame timed beyond it is damage, and every sum of two
-// such times, or of one and a clock's reading, fits in 64 bits.
-inline constexpr LONGLONG kMaxStreamTime = 10000000LL * 60 * 60 * 24 * 366;
 
 class MediaReader {
 public:
@@ -67,8 +63,15 @@ public:
 
 private:
     void Close();
-    // Opens the demuxer of a file (format_), true when one takes it.
-    bool OpenDemuxer(const std::string& path, bool ignoreEditLists);
+    // Opens the demuxer of the file (format_), true when one takes it.
+    bool OpenDemuxer();
+    // Whether a QuickTime or MP4 file's index may be built by its demuxer,
+    // and whether its edit lists are followed; the reason noted if not.
+    bool JudgeQuickTimeIndex(bool* followEdits);
+    // Whether a Matroska file's attachments may be read by its demuxer.
+    bool JudgeMatroskaAttachments();
+    // Learns what the headers leave open of the streams the movie plays.
+    bool Probe(MediaKind kind);
     // Within 4096 a side.
     bool Fits(int width, int height) const;
     // Whether a frame size claimed by the file is within the limits, noted

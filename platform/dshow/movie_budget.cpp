@@ -13,10 +13,6 @@ extern "C" {
 
 namespace {
 
-// Pictures of more bytes than this (beyond 3840 x 2160 in 4:2:0) are handed
-// out one at a time: the next is decoded once the last was shown.
-constexpr std::int64_t kLargePictureBytes = std::int64_t{16} << 20;
-
 std::int64_t ThreadNanoseconds() {
     timespec now{};
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -99,6 +95,11 @@ bool MovieBudget::Reserve(std::int64_t bytes, std::int64_t pictures) {
         held_ += bytes;
         return true;
     }
+    NoteBeyondBytes(bytes, pictures);
+    return false;
+}
+
+void MovieBudget::NoteBeyondBytes(std::int64_t bytes, std::int64_t pictures) {
     if (!refusedBytes_) {
         refusedBytes_ = true;
         NoteMovie(path_, ": pictures of " + std::to_string(bytes) + " bytes, " + std::to_string(pictures) +
@@ -106,6 +107,25 @@ bool MovieBudget::Reserve(std::int64_t bytes, std::int64_t pictures) {
                              std::to_string(limits_.pictureBytes) + "); it ends here");
     }
     spent_ = true;
+}
+
+void MovieBudget::ChooseHandedOut(std::int64_t bytes, int decoding) {
+    if (handedOut_ != 0 || bytes <= 0) return;
+    const std::int64_t fit = limits_.pictureBytes / bytes - decoding;
+    handedOut_ = bytes > kLargePictureBytes ? 1
+                                            : static_cast<int>(std::clamp<std::int64_t>(fit, 1, kMostPicturesHandedOut));
+}
+
+bool MovieBudget::AllowsPicture(const AVFrame* picture) {
+    if (countedPictures_ || spent_) return !spent_;
+    const std::int64_t bytes =
+        av_image_get_buffer_size(static_cast<AVPixelFormat>(picture->format), picture->width, picture->height, 1);
+    if (bytes == judgedBytes_) return true;
+    judgedBytes_ = bytes;
+    ChooseHandedOut(bytes, kUncountedDecoderPictures);
+    const std::int64_t pictures = kUncountedDecoderPictures + PicturesHandedOut();
+    if (bytes > 0 && bytes * pictures <= limits_.pictureBytes) return true;
+    NoteBeyondBytes(bytes, pictures);
     return false;
 }
 
@@ -119,10 +139,8 @@ int MovieBudget::GetBuffer(AVCodecContext* decoder, AVFrame* frame, int flags) {
         // those handed out and not yet shown; the first picture of a size
         // answers for all of them before any is made.
         const int decoding = std::max(decoder->refs, 1) + 1 + std::max(decoder->has_b_frames, 0);
-        if (budget->handedOut_ == 0 && bytes > 0) {
-            const std::int64_t fit = budget->limits_.pictureBytes / bytes - decoding;
-            budget->handedOut_ = bytes > kLargePictureBytes ? 1 : static_cast<int>(std::clamp<std::int64_t>(fit, 1, 4));
-        }
+        budget->ChooseHandedOut(bytes, decoding);
+        budget->countedPictures_ = true;
         pictures = decoding + budget->PicturesHandedOut();
         budget->heldBack_ = std::clamp(decoder->has_b_frames, budget->heldBack_, 16);
     } else {

@@ -16,38 +16,10 @@
 #include <memory>
 #include <string>
 
+#include "dshow/movie_limits.h"
+
 struct AVCodecContext;
 struct AVFrame;
-
-// What a movie may spend. It starts with the open's time; each picture it
-// hands out earns a base and a share for each of its pixels and of the
-// pictures its decoder holds back to reorder (each of those is decoded
-// before it can be handed out); each second of sound it decodes earns a
-// share. What it has not spent is saved, up to the open's time and a few
-// pictures' shares: a long movie never saves enough to spend minutes at
-// once, and a stretch of work that plays nothing (frames decoded only to be
-// dropped) ends when the savings do.
-struct MovieBudgetLimits {
-    // The open: its demuxers, their probes and its first picture.
-    std::int64_t openNanoseconds = 500'000'000;
-    // A picture of 4096 x 4096 in 4:2:0 with 8 bits takes some 0.1-1.3 s to
-    // decode on one thread.
-    std::int64_t nanosecondsPerPixel = 100;
-    std::int64_t nanosecondsPerPicture = 50'000'000;
-    // Sound decodes at hundreds of times its own speed: a second of it earns
-    // far more than it costs.
-    std::int64_t nanosecondsPerSoundSecond = 100'000'000;
-    // The savings hold the open's time and this many of the largest
-    // picture's shares.
-    int savedPictures = 8;
-    // The pictures all the movie's decoders hold at once, with those handed
-    // out and not yet let go. A picture of 4096 x 4096 in 4:2:0 with 8 bits
-    // is 24 MiB: seven of them (three references, the one decoded, two held
-    // for reordering as an encoder's usual settings make them at that size,
-    // and the one handed out) fit, and so do the 20 of 3840 x 2160 that 16
-    // references take; two of 4:4:4 with 10 bits (96 MiB each) do not.
-    std::int64_t pictureBytes = std::int64_t{240} << 20;
-};
 
 class MovieBudget : public std::enable_shared_from_this<MovieBudget> {
 public:
@@ -87,6 +59,11 @@ public:
     // is counted while the decoder or a reader holds it, and those handed
     // out too.
     void Attach(AVCodecContext* decoder);
+    // Whether a decoded picture may be handed out: a decoder that makes its
+    // pictures itself, not from this budget (AV1's), is judged at its first
+    // picture of a size by the most pictures it may hold; one beyond the
+    // bytes ends the movie (said once in its notes).
+    bool AllowsPicture(const AVFrame* picture);
     // Decoded pictures a picture's reader may have handed out and not yet
     // let go (the one being shown and those waiting), beside those its
     // decoder holds; chosen at the first picture: up to 4 of small ones, so
@@ -105,6 +82,10 @@ private:
     // Whether a picture (or sound frame) of `bytes` may be made for a decoder
     // that may come to hold `pictures` of its size; counted if so.
     bool Reserve(std::int64_t bytes, std::int64_t pictures);
+    // Chooses, at the first picture, how many may be handed out beside the
+    // `decoding` the decoder may hold.
+    void ChooseHandedOut(std::int64_t bytes, int decoding);
+    void NoteBeyondBytes(std::int64_t bytes, std::int64_t pictures);
     // The working thread's processor time since the last charge, taken from
     // the balance.
     void Charge();
@@ -126,4 +107,6 @@ private:
     bool started_ = false;
     std::int64_t framePixels_ = 0;  // of the largest picture made
     int heldBack_ = 0;              // the most pictures its decoder holds back to reorder
+    bool countedPictures_ = false;  // the picture's decoder makes them from this budget
+    std::int64_t judgedBytes_ = 0;  // of the last picture of a decoder that makes its own
 };

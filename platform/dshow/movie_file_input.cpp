@@ -9,11 +9,10 @@ extern "C" {
 }
 
 #include "dshow/movie_budget.h"
+#include "dshow/movie_limits.h"
 #include "platform/files.h"
 
 namespace {
-
-constexpr int kBufferBytes = 1 << 16;
 
 // A demuxer may name other files (playlists, references, image sequences):
 // none is opened.
@@ -41,8 +40,8 @@ bool MovieFileInput::AttachTo(AVFormatContext* format) {
     // Each demuxer reads through a reader of its own, from the first byte.
     FreeReader();
     if (::lseek(fd_, 0, SEEK_SET) != 0) return false;
-    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferBytes));
-    io_ = buffer == nullptr ? nullptr : avio_alloc_context(buffer, kBufferBytes, 0, this, Read, nullptr, Seek);
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kMovieReadBytes));
+    io_ = buffer == nullptr ? nullptr : avio_alloc_context(buffer, kMovieReadBytes, 0, this, Read, nullptr, Seek);
     if (io_ == nullptr) {
         av_free(buffer);
         return false;

@@ -17,20 +17,13 @@ extern "C" {
 
 namespace {
 
-// What a movie's sound may be; a frame claiming more channels, a rate
-// outside these or more samples is taken for damage (resampled from a rate
-// of a few hertz, one frame would fill gigabytes).
-constexpr int kMaxChannels = 8;
-constexpr int kMinRate = 4000;
-constexpr int kMaxRate = 384000;
-constexpr int kMaxFrameSamples = 1 << 18;
-
 // A decoded frame of a sound that can be played, with all its planes there
 // for its own shape.
 bool FrameComplete(const AVFrame* frame) {
     const int channels = frame->ch_layout.nb_channels;
-    if (frame->nb_samples <= 0 || frame->nb_samples > kMaxFrameSamples || channels < 1 || channels > kMaxChannels ||
-        frame->sample_rate < kMinRate || frame->sample_rate > kMaxRate || frame->extended_data == nullptr)
+    if (frame->nb_samples <= 0 || frame->nb_samples > kMaxSoundFrameSamples || channels < 1 ||
+        channels > kMaxSoundChannels || frame->sample_rate < kMinSoundRate || frame->sample_rate > kMaxSoundRate ||
+        frame->extended_data == nullptr)
         return false;
     const int planes = av_sample_fmt_is_planar(static_cast<AVSampleFormat>(frame->format)) ? channels : 1;
     for (int i = 0; i < planes; ++i)

@@ -1,7 +1,10 @@
 // The stream objects the framework holds: the filter graph with its control,
 // seeking and audio faces, the multimedia stream, its primary video stream
 // and the stream samples. All of them share the opened movie's player.
+#include <unistd.h>
+
 #include <memory>
+#include <string>
 
 #include "dshow/movie_player.h"
 #include "platform/dshow.h"
@@ -270,7 +273,14 @@ public:
     HRESULT OpenFile(LPCSTR fileName, DWORD flags) override {
         if (graph_ == nullptr || fileName == nullptr || Player()) return E_FAIL;
         if (!wantVideo_) return D_VFW_E_UNSUPPORTED_STREAM;
-        std::shared_ptr<MoviePlayer> player = MoviePlayer::Open(PlatformTranslatePath(fileName), wantSound_);
+        const std::string path = PlatformTranslatePath(fileName);
+        // A name that is no plain file on the disk (one inside an archive,
+        // say) is not found; a file found but refused for what it holds is
+        // unsupported.
+        const int file = OpenPlainFileForReading(path.c_str());
+        if (file < 0) return D_VFW_E_NOT_FOUND;
+        ::close(file);
+        std::shared_ptr<MoviePlayer> player = MoviePlayer::Open(path, wantSound_);
         if (!player) return D_VFW_E_UNSUPPORTED_STREAM;
         graph_->State()->player = player;
         if (flags & D_AMMSF_RUN) player->SetState(MoviePlayer::State::Running);

@@ -1,28 +1,29 @@
-// What the index of a QuickTime or MP4 file holds that the demuxer must not
-// be left to follow: edit lists longer than real files carry (the demuxer's
-// handling of a list costs time and memory that grow with the product of
-// its length and the track's samples) and media kept in other files.
+// What the index of a QuickTime or MP4 file holds, judged before the
+// demuxer is let at it: the demuxer builds everything the index claims
+// (tables, edit lists, compressed headers, other files) as it opens the
+// file, at a cost that only the claims bound.
 #pragma once
 
-// Real files carry one or two edits a track (a start delay, the encoder's
-// priming); a list of more than this many is taken for damage.
-inline constexpr unsigned kMaxEditListEntries = 16;
+#include <cstdint>
 
-// An edit that starts after a track's key frame has the decoder decode and
-// drop each sample from the key frame on (and the demuxer list them, at a
-// cost that grows with their square): real files cut within a group of
-// pictures force at most a group's length (a few hundred samples).
-inline constexpr unsigned kMaxForcedSamples = 3000;
+#include "dshow/movie_limits.h"
 
 struct QuickTimeIndexFacts {
-    // An edit list of more than kMaxEditListEntries edits, or an index too
-    // large or too damaged to tell within a bounded read.
+    // An index too large to judge within a bounded read: more than
+    // kMaxIndexBytes of it, or more than kMaxTopLevelBoxes boxes.
+    bool unreadable = false;
+    // A compressed header, which the demuxer would inflate to any size.
+    bool compressedHeader = false;
+    // A data reference to another file (an alias or a named location).
+    bool otherFile = false;
+    // An edit list of more than kMaxEditListEntries edits.
     bool longEditList = false;
     // Edit lists whose edits force more than kMaxForcedSamples samples, or
     // that lie elsewhere than in their tracks.
     bool editsFarFromKeyFrames = false;
-    // A data reference to another file (an alias or a named location).
-    bool otherFile = false;
+    // The entries the demuxer's index would list, for the tracks and the
+    // fragments' runs together.
+    std::uint64_t indexSamples = 0;
 };
 
 // Reads the index of the QuickTime or MP4 file open at `fd` (every

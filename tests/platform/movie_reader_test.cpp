@@ -54,13 +54,13 @@ QuickTimeIndexFacts IndexFacts(const std::string& path) {
     return facts;
 }
 
-// The picture of `path` opened and its first frame decoded: 1 when both
-// came, 0 when the file was refused, -1 when no frame came.
-int OpenAndTakeAFrame(const std::string& path) {
+// The picture (or the sound) of `path` opened and its first frame decoded:
+// 1 when both came, 0 when the file was refused, -1 when no frame came.
+int OpenAndTakeAFrame(const std::string& path, MediaKind kind = MediaKind::Video) {
     const auto budget = std::make_shared<MovieBudget>(path);
     const MovieBudget::Work work(*budget);
     MediaReader reader;
-    if (!reader.Open(path, MediaKind::Video, budget)) return 0;
+    if (!reader.Open(path, kind, budget)) return 0;
     return reader.Next() != nullptr ? 1 : -1;
 }
 
@@ -85,12 +85,30 @@ std::string InBandH264(const TempDir& dir, const char* container) {
 // more than the limits, wherever they lie, and pictures whose references
 // could not fit in the bytes a movie's pictures may take are refused before
 // a picture of them is made; long edit lists are not followed (of either
-// version), and the movie plays.
+// version), and the movie plays. Indexes that claim more samples than the
+// file could hold, compressed ones and ones too large to judge are refused
+// before the demuxer builds from them.
 TEST(MovieReader, HostileFilesAreReadWithBoundedWorkAndMemory) {
     TempDir dir;
     const std::string plain = SmallMp4(dir);
     ASSERT_FALSE(plain.empty());
     const std::string programme = InBandH264(dir, "mpeg"), avi = InBandH264(dir, "avi");
+    TestMovieSpec alacSpec;
+    alacSpec.container = "mp4";
+    alacSpec.soundEncoder = "alac";
+    ASSERT_TRUE(WriteTestMovie(dir.str() + "/alac.mp4", alacSpec));
+    const std::string alac = dir.Read("alac.mp4");
+    TestMovieSpec fragmentedSpec;
+    fragmentedSpec.container = "mp4";
+    fragmentedSpec.fragmented = true;
+    ASSERT_TRUE(WriteTestMovie(dir.str() + "/fragmented.mp4", fragmentedSpec));
+    const std::string fragmented = dir.Read("fragmented.mp4");
+    const auto AlacFrames = [](std::string* file) {
+        const std::size_t config = file->find(std::string("\0\0\0\x24" "alac", 8));
+        if (config == std::string::npos) return false;
+        file->replace(config + 12, 4, std::string("\x01\0\0\0", 4));
+        return true;
+    };
     ASSERT_FALSE(programme.empty());
     ASSERT_FALSE(avi.empty());
     struct Case {
@@ -98,6 +116,7 @@ TEST(MovieReader, HostileFilesAreReadWithBoundedWorkAndMemory) {
         std::function<bool(std::string*)> edit;
         int expected;
         const std::string* base = nullptr;  // the MP4 movie when null
+        MediaKind kind = MediaKind::Video;
     };
     const std::string claim = H264SequenceParameterSet(8192, 8192, 3, 10);
     const Case cases[] = {
@@ -137,6 +156,39 @@ TEST(MovieReader, HostileFilesAreReadWithBoundedWorkAndMemory) {
                  file, Repeated(50000, [](const Mp4Track& track, int) { return Mp4Edit{track.duration, 0}; }), 1);
          },
          1},
+        // Indexes the demuxer would build before anything looked at them.
+        {"a compressed index that inflates to 100 MB",
+         [](std::string* file) { return SetMp4CompressedIndex(file, 100 << 20); }, 0},
+        {"a sound track of 40 million one-byte samples in kilobytes",
+         [](std::string* file) { return SetMp4SampleCount(file, 40000000); }, 0},
+        {"a fragment whose run claims 4 million samples of the default size",
+         [](std::string* file) {
+             const std::size_t run = file->find("trun");
+             if (run == std::string::npos) return false;
+             // No fields for each sample: where its data starts, then none.
+             file->replace(run + 4, 8, std::string("\0\0\0\x01\0\x3D\x09\0", 8));
+             return true;
+         },
+         0, &fragmented},
+        // Indexes too large to judge: more boxes, or more bytes, than the
+        // look at the index reads.
+        {"100,001 boxes after the index",
+         [](std::string* file) {
+             for (int i = 0; i < 100001; ++i) file->append("\0\0\0\x08" "free", 8);
+             return true;
+         },
+         0},
+        {"33 MiB of index",
+         [](std::string* file) {
+             file->append(std::string("\x02\x10\0\x08" "free", 8) + std::string((33 << 20) - 8, '\0'));
+             return true;
+         },
+         0},
+        // A sound whose frames could be of 16 million samples (its decoder's
+        // buffers would take hundreds of megabytes) is not decoded, not even
+        // to probe it: the picture plays, the sound is refused.
+        {"an ALAC sound allowing frames of 16 million samples", AlacFrames, 1, &alac},
+        {"an ALAC sound allowing frames of 16 million samples, its sound", AlacFrames, 0, &alac, MediaKind::Audio},
     };
     // The reader's own cost, on the file as it was written.
     const std::string path = dir.str() + "/movie.mp4";
@@ -149,10 +201,29 @@ TEST(MovieReader, HostileFilesAreReadWithBoundedWorkAndMemory) {
         std::string bytes = c.base != nullptr ? *c.base : plain;
         ASSERT_TRUE(c.edit(&bytes));
         dir.Write("movie.mp4", bytes);
-        const ChildRun run = RunInChild(20, [&] { return OpenAndTakeAFrame(path); });
+        const ChildRun run = RunInChild(20, [&] { return OpenAndTakeAFrame(path, c.kind); });
         ASSERT_TRUE(run.finished) << "still reading after 20 s of processor time";
         EXPECT_EQ(run.result, c.expected);
         EXPECT_LT(run.growthKb, ordinary.growthKb + 80 * 1024);
+    }
+    // A decoder that makes its pictures itself (AV1's) is judged by the
+    // most it may hold, nine, and those handed out: a budget with bytes for
+    // ten of its pictures plays it, one with bytes for nine refuses it.
+    TestMovieSpec av1;
+    av1.container = "matroska";
+    av1.videoEncoder = "libaom-av1";
+    av1.width = av1.height = 64;
+    av1.frames = 2;
+    av1.soundRate = 0;
+    const std::string av1Path = dir.str() + "/av1.mkv";
+    ASSERT_TRUE(WriteTestMovie(av1Path, av1));
+    for (const int pictures : {10, 9}) {
+        MovieBudget::Limits limits;
+        limits.pictureBytes = pictures * 64 * 64 * 3 / 2;
+        const auto budget = std::make_shared<MovieBudget>(av1Path, limits);
+        const MovieBudget::Work work(*budget);
+        MediaReader reader;
+        EXPECT_EQ(reader.Open(av1Path, MediaKind::Video, budget), pictures == 10) << pictures << " pictures' bytes";
     }
 }
 
@@ -226,6 +297,13 @@ TEST(MovieReader, OrdinaryEditListsAreFollowedAndLongOnesAreNot) {
             const QuickTimeIndexFacts facts = IndexFacts(longGroup);
             EXPECT_FALSE(facts.longEditList);
             EXPECT_EQ(facts.editsFarFromKeyFrames, start == 3001);
+            // A second key-frame table after the first, listing the first
+            // sample alone: the demuxer keeps the last it reads, and so the
+            // edit 3,060 samples in forces them all.
+            if (start != 3060) continue;
+            ASSERT_TRUE(AddMp4SyncSampleTable(&bytes, {1}));
+            dir.Write("group.mp4", bytes);
+            EXPECT_TRUE(IndexFacts(longGroup).editsFarFromKeyFrames) << "the last key-frame table";
         }
     }
     // An "elst" of 4,096 entries inside the media data, and one in the

@@ -49,6 +49,19 @@ std::string H264SequenceParameterSet(int width, int height, int chromaFormat, in
 // there is none, or one too short to hold `sps`.
 bool SetInBandH264Sps(std::string* file, const std::string& sps, int first = 0, int count = -1);
 
+// Compresses the index (as QuickTime's "cmov" box holds it, with zlib),
+// with this many bytes of padding inside, which the compressed index does
+// not show. False when the file is not such an MP4 file.
+bool SetMp4CompressedIndex(std::string* file, std::size_t padding);
+
+// Gives the sound track a table of `count` samples of a byte each (with no
+// sizes listed: all of one size). False when the file has no sound.
+bool SetMp4SampleCount(std::string* file, std::uint32_t count);
+
+// Gives the picture's track a second key-frame table after its own, listing
+// these samples (counted from 1). False when the file has no picture.
+bool AddMp4SyncSampleTable(std::string* file, const std::vector<std::uint32_t>& keys);
+
 // Makes the picture's media data lie in another file (an alias data
 // reference, as QuickTime writes for a reference movie). False when the
 // file has no picture track.

@@ -203,6 +203,11 @@ struct Output {
                 for (std::size_t i = 0; i < count; ++i)
                     plane[i] = waiting[i * spec.soundChannels + channel] / 32768.0f;
             }
+        } else if (sound->sample_fmt == AV_SAMPLE_FMT_S16P) {
+            for (int channel = 0; channel < spec.soundChannels; ++channel) {
+                auto* plane = reinterpret_cast<std::int16_t*>(frame->extended_data[channel]);
+                for (std::size_t i = 0; i < count; ++i) plane[i] = waiting[i * spec.soundChannels + channel];
+            }
         } else {
             std::memcpy(frame->data[0], waiting.data(), count * spec.soundChannels * sizeof(std::int16_t));
         }
@@ -248,12 +253,19 @@ bool WriteTestMovie(const std::string& path, const TestMovieSpec& spec) {
         // scene changes would start a group with; asked for groups of a
         // length, it keeps to them.
         if (spec.keyFrameEvery > 0) av_opt_set_int(out.video, "sc_threshold", 1000000000, AV_OPT_SEARCH_CHILDREN);
+        // AV1's encoder at its fastest: the tests want its pictures, not
+        // their quality.
+        av_opt_set_int(out.video, "cpu-used", 8, AV_OPT_SEARCH_CHILDREN);
     }
     if (!out.Open(out.video, out.videoStream)) return false;
     if (spec.soundRate > 0) {
-        out.sound = out.AddStream(codecs->sound, &out.soundStream);
+        out.sound = out.AddStream(spec.soundEncoder != nullptr ? spec.soundEncoder : codecs->sound, &out.soundStream);
         if (out.sound == nullptr) return false;
+        // Another encoder takes 16-bit samples, planar or not.
         out.sound->sample_fmt = codecs->samples;
+        if (spec.soundEncoder != nullptr && out.sound->codec->sample_fmts != nullptr)
+            for (const AVSampleFormat* f = out.sound->codec->sample_fmts; *f != AV_SAMPLE_FMT_NONE; ++f)
+                if (*f == AV_SAMPLE_FMT_S16 || *f == AV_SAMPLE_FMT_S16P) out.sound->sample_fmt = *f;
         out.sound->sample_rate = spec.soundRate;
         if (lossy) out.sound->bit_rate = 64000 * spec.soundChannels;
         // Vorbis is asked for a quality, not a rate it may not offer at this
@@ -267,7 +279,11 @@ bool WriteTestMovie(const std::string& path, const TestMovieSpec& spec) {
         if (!out.Open(out.sound, out.soundStream)) return false;
     }
     if (avio_open(&out.format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) return false;
-    if (avformat_write_header(out.format, nullptr) < 0) return false;
+    AVDictionary* muxing = nullptr;
+    if (spec.fragmented) av_dict_set(&muxing, "movflags", "frag_keyframe+empty_moov", 0);
+    const int header = avformat_write_header(out.format, &muxing);
+    av_dict_free(&muxing);
+    if (header < 0) return false;
     for (int n = 0; n < spec.frames + spec.soundFramesAfter; ++n) {
         if (n < spec.frames && !out.VideoFrame(spec, n)) return false;
         if (out.sound != nullptr && !out.SoundFrame(spec, n)) return false;

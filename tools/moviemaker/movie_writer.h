@@ -31,6 +31,11 @@ struct TestMovieSpec {
     // The picture's encoder, when not the container's own: "libx264" puts
     // H.264 with its parameter sets in the stream into "mpeg" or "avi".
     const char* videoEncoder = nullptr;
+    // The sound's encoder, when not the container's own ("alac" in "mp4").
+    const char* soundEncoder = nullptr;
+    // "mp4" written in fragments: an index with no samples, then a fragment
+    // (its runs of samples, then their data) for each group of pictures.
+    bool fragmented = false;
     // Frames of MPEG-1 video and the lossy containers after this many start a
     // new group (each with its own sequence header in MPEG-1); 0: one a second.
     int keyFrameEvery = 0;

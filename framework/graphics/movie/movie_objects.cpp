@@ -77,11 +77,14 @@ int Fail(MovieRecord* movie, const char* text) {
     return WriteLogText(text);
 }
 
-// Opens the file, or the temporary copy made of it before.
+// Opens the file, or the temporary copy made of it before. A file the
+// stream cannot find by its name (one inside an archive) is copied out to
+// a temporary file first; one it found and refused is not copied.
 int OpenMovieFile(MovieRecord* movie) {
     if (movie->tempFileMade) return SUCCEEDED(movie->stream->OpenFile(movie->tempPath, 0)) ? 0 : -1;
-    if (SUCCEEDED(movie->stream->OpenFile(movie->fileName, 0))) return 0;
-    if (CopyToTempFile(movie->fileName, movie->tempPath) < 0) return -1;
+    const HRESULT opened = movie->stream->OpenFile(movie->fileName, 0);
+    if (SUCCEEDED(opened)) return 0;
+    if (opened != D_VFW_E_NOT_FOUND || CopyToTempFile(movie->fileName, movie->tempPath) < 0) return -1;
     movie->tempFileMade = 1;
     if (SUCCEEDED(movie->stream->OpenFile(movie->tempPath, 0))) return 0;
     DeleteFileA(movie->tempPath);

@@ -565,6 +565,10 @@ TEST_F(MovieTest, FilesThatAreNoMovieFailCleanly) {
     std::vector<unsigned char> archive;
     ASSERT_TRUE(builder.Build(ArchivePackOptions{}, &archive));
     dir_.Write("bad.KVA", std::string(archive.begin(), archive.end()));
+    // A plain file refused for what it holds is not copied out to be
+    // refused again: no line names a temporary copy.
+    EXPECT_EQ(ApiLoadImageToGraph("noise.avi", 0), -1);
+    EXPECT_LT(FindLine((dir_.path() / "tmp").string()), 0);
     // The archive, once opened by a load through it, stays open; past that
     // a failed load leaves no tracked block behind (no movie record).
     EXPECT_EQ(ApiLoadImageToGraph("bad\\notes.txt", 0), -1);
