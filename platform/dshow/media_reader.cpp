@@ -128,6 +128,8 @@ bool MediaReader::Open(const std::string& path, MediaKind kind, std::shared_ptr<
     const AVCodec* codec = nullptr;
     stream_ = av_find_best_stream(format_, type, -1, -1, &codec, 0);
     if (stream_ < 0 || codec == nullptr) {
+        // A movie without sound is common; one without a picture is refused.
+        if (kind == MediaKind::Video) NoteMovie(path, " has no picture of a kind played here; it is not played");
         Close();
         return false;
     }
@@ -305,7 +307,10 @@ bool MediaReader::Probe(MediaKind kind) {
     // probe would have learnt of a picture's size, the first frame tells.
     av_free(format_->codec_whitelist);
     format_->codec_whitelist = av_strdup(SoundDecoderNames().c_str());
-    if (format_->codec_whitelist == nullptr || avformat_find_stream_info(format_, nullptr) < 0) return false;
+    if (format_->codec_whitelist == nullptr || avformat_find_stream_info(format_, nullptr) < 0) {
+        NoteMovie(path_, "'s streams could not be read; it is not played");
+        return false;
+    }
     // The probe hands the streams' data back from its own copies.
     for (unsigned i = 0; i < format_->nb_streams; ++i)
         if (format_->streams[i]->discard == AVDISCARD_ALL) DropExtradata(format_->streams[i]);

@@ -569,6 +569,17 @@ TEST_F(MovieTest, FilesThatAreNoMovieFailCleanly) {
     // refused again: no line names a temporary copy.
     EXPECT_EQ(ApiLoadImageToGraph("noise.avi", 0), -1);
     EXPECT_LT(FindLine((dir_.path() / "tmp").string()), 0);
+    // A movie whose picture no decoder here makes is refused, and the log
+    // says why.
+    TestMovieSpec unknown;
+    unknown.container = "mp4";
+    unknown.frames = 2;
+    WriteMovie("unknown.mp4", unknown);
+    std::string unknownBytes = dir_.Read("unknown.mp4");
+    for (std::size_t at = 0; (at = unknownBytes.find("avc1", at)) != std::string::npos;) unknownBytes[at] = 'x';
+    dir_.Write("unknown.mp4", unknownBytes);
+    EXPECT_EQ(ApiLoadImageToGraph("unknown.mp4", 0), -1);
+    EXPECT_GE(FindLine("unknown.mp4 has no picture of a kind played here; it is not played"), 0);
     // The archive, once opened by a load through it, stays open; past that
     // a failed load leaves no tracked block behind (no movie record).
     EXPECT_EQ(ApiLoadImageToGraph("bad\\notes.txt", 0), -1);
