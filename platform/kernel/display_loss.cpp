@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <iterator>
 
 #include "kernel/video_thread.h"
@@ -54,12 +55,11 @@ void RestoreCrashHandlers() {
     for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) sigaction(kCrashSignals[i], &g_crashBefore[i], nullptr);
 }
 
-void OnCrash(int signal, siginfo_t*, void*) {
+void OnCrash(int, siginfo_t*, void*) {
     if (t_attempt != nullptr && ServerGone()) siglongjmp(*t_attempt, 1);
     // Any other crash: the handler from before, at the same spot (a fault
     // comes again as the handler returns; abort raises again).
     RestoreCrashHandlers();
-    (void)signal;
 }
 
 }  // namespace
@@ -75,6 +75,12 @@ void WatchForLostDisplay() {
 }
 
 bool RunMindingLostDisplay(const std::function<void()>& attempt) {
+    // Another kind of display (Wayland's) has no X server to lose.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || std::strcmp(driver, "x11") != 0) {
+        attempt();
+        return true;
+    }
     xcb_connection_t* witness = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(witness) != 0) {
         xcb_disconnect(witness);
