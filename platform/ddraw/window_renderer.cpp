@@ -92,6 +92,7 @@ std::string OpenGlDescribed(SDL_Renderer* renderer) {
 // reason, when it fails or an X error came while it was tried (the renderer
 // is let go then).
 bool TryOpenGlRenderer(SDL_Window* window, const OpenGlRenderer& wanted, XErrorWatch& watch, std::string* why) {
+    // No vertical-sync wait: the program paces itself.
     SDL_Renderer* renderer = SDL_CreateRenderer(window, RenderDriverIndex(wanted.name), 0);
     if (renderer == nullptr) *why = std::string("the ") + wanted.name + " renderer failed: " + SDL_GetError();
     const std::string described = renderer != nullptr ? OpenGlDescribed(renderer) : "";
@@ -118,7 +119,6 @@ void DrawInSoftware(SDL_Window* window, const std::string& why) {
 }  // namespace
 
 void* PlatformMakeRenderedWindow(const char* title, int x, int y, int width, int height, unsigned flags) {
-    // No vertical-sync wait: the program paces itself.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     std::string why;
     const OpenGlRenderer* wanted = RendererToTry(&why);
@@ -145,7 +145,8 @@ void* PlatformMakeRenderedWindow(const char* title, int x, int y, int width, int
         if (!tried) why = "the display takes no connection for OpenGL";
         g_openGlFailed = !drawn;
         // The game turns its log off: said where a player starting it sees it.
-        if (!drawn) std::fprintf(stderr, "kelvo: OpenGL cannot draw the window (%s); it is drawn in software\n", why.c_str());
+        if (!drawn)
+            std::fprintf(stderr, "kelvo: OpenGL cannot draw the window (%s); it is drawn in software\n", why.c_str());
     }
     if (window == nullptr) window = SDL_CreateWindow(title, x, y, width, height, flags);
     if (window != nullptr && !drawn) {
