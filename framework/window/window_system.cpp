@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/framework_lock.h"
 #include "core/log.h"
@@ -11,6 +12,7 @@
 #include "core/random.h"
 #include "core/system_state.h"
 #include "core/utility.h"
+#include "platform/display.h"
 #include "window/window.h"
 
 namespace {
@@ -182,6 +184,8 @@ int CreateMainWindow() {
         WriteLogText("ウインドウの作成に失敗しました\n");
         return -1;
     }
+    std::string drawnBy;
+    if (PlatformTakeRendererNote(&drawnBy)) WriteLogFormat("%s", drawnBy.c_str());
     ShowWindow(s.mainWindow, SW_SHOW);
     UpdateWindow(s.mainWindow);
     return 0;

@@ -48,3 +48,5 @@ void* PlatformMakeRenderedWindow(const char* title, int x, int y, int width, int
 // the software renderer. Neither makes the window anew, so that a window the
 // window manager, and the user, already know is never replaced.
 void PlatformMakeWindowRenderer(void* sdlWindow);
+// 1 when the newest window is drawn through OpenGL, 0 in software, -1 before any.
+int PlatformWindowThroughOpenGl();

@@ -4,7 +4,8 @@
 // without slowing it: one short write a frame, the file never grows. It
 // holds the frames presented, shown and dropped, the frames presented when
 // the keyboard was first read and when the window system first asked to
-// close a window (-1: not yet).
+// close a window (-1: not yet), and whether the window is drawn through
+// OpenGL (1) or in software (0; -1: no window yet).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -56,11 +57,12 @@ void PlatformWriteRunCounters() {
     // Fixed widths: every rewrite covers the one before exactly.
     char text[200];
     const int length = std::snprintf(
-        text, sizeof text, "presented %12llu\nshown %16llu\ndropped %14llu\nfirst-input %10lld\nclose %16lld\n",
+        text, sizeof text, "presented %12llu\nshown %16llu\ndropped %14llu\nfirst-input %10lld\nclose %16lld\nopengl %15d\n",
         static_cast<unsigned long long>(PlatformProgramFrameCount()),
         static_cast<unsigned long long>(PlatformShownFrameCount()),
         static_cast<unsigned long long>(PlatformDroppedFrameCount()),
-        static_cast<long long>(PlatformFirstKeyboardReadFrame()), static_cast<long long>(g_closeRequest.load()));
+        static_cast<long long>(PlatformFirstKeyboardReadFrame()), static_cast<long long>(g_closeRequest.load()),
+        PlatformWindowThroughOpenGl());
     if (length > 0 && ::pwrite(fd, text, static_cast<std::size_t>(length), 0) < 0) {
         // A full disc loses the counts, nothing else.
     }

@@ -34,6 +34,7 @@ struct VideoThreadState {
     bool stopping = false;
     bool woken = false;
     bool displayLost = false;  // the thread is parked for good
+    bool noDisplay = false;    // SDL found no display: said once, not tried again
     void (*frameWork)() = nullptr;
     void (*releaseWork)() = nullptr;
 };
@@ -125,7 +126,7 @@ bool VideoThreadStart() {
     std::unique_lock lock(v.mutex);
     if (v.running) return true;
     // A thread parked on a lost display never ends, and holds SDL's video.
-    if (v.displayLost) return false;
+    if (v.displayLost || v.noDisplay) return false;
     static const bool registered = [] { return on_exit(EndAtExit, nullptr) == 0; }();
     (void)registered;
     bool started = false, answered = false;
@@ -159,6 +160,7 @@ bool VideoThreadStart() {
     v.done.wait(lock, [&] { return answered || v.displayLost; });
     if (v.displayLost) return false;
     if (!started) {
+        v.noDisplay = true;
         lock.unlock();
         v.thread.join();
         return false;

@@ -7,6 +7,9 @@
 // xvfb-run); skipped without a display or without Xvfb (and xdotool, which
 // plays the keys, for the runs into a stage).
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -96,8 +99,9 @@ protected:
     }
 
     // Ends the game's X server and expects the game to end by itself, with
-    // status 0.
-    void LoseTheDisplay(const char* where) {
+    // status 0 as for a close (or, before its window is made, with a status
+    // of the start failing).
+    void LoseTheDisplay(const char* where, bool asAClose = true) {
         ASSERT_TRUE(server_->End());
         const gameprocess::End end = gameprocess::WaitForEnd(game_, 30000);
         std::printf("display ended %s: the game %s %d\n", where,
@@ -105,6 +109,7 @@ protected:
                     end.code);
         ASSERT_TRUE(end.ended) << "the game ended by itself";
         EXPECT_FALSE(end.signalled) << "signal " << end.code;
+        if (!asAClose) return;
         EXPECT_EQ(end.code, 0);
         EXPECT_GE(gameprocess::Counter(counters(), "close"), 0) << "the loss reached the game as a close";
     }
@@ -163,9 +168,36 @@ TEST_F(SdlDisplayLoss, AsTheSystemMenusExitIsPressedTheGameSavesAndEnds) {
     ExpectTheFirstSlotSaved();
 }
 
+// OpenGL's library talks to the X server past Xlib and, on a connection that
+// broke, reads replies that never came: the display ending while the game
+// loads and tries it (within some 40 ms of the library's appearing in the
+// game's memory) ends the game with a status, never a signal.
+TEST_F(SdlDisplayLoss, WhileOpenGlLoadsTheGameEndsWithAStatus) {
+    for (const int afterMs : {0, 5, 10, 15, 20, 25, 30, 35, 40}) {
+        SCOPED_TRACE(afterMs);
+        server_ = std::make_unique<xserver::XServer>(true);
+        ASSERT_TRUE(server_->started());
+        const auto before = SaveFolder(folder_.str());
+        game_ = gameprocess::Start(folder_.str(), server_->name(), counters());
+        ASSERT_GT(game_, 0);
+        // Watched without a pause, as the library loads in a few
+        // milliseconds; the game's end empties its map.
+        const std::string maps = "/proc/" + std::to_string(game_) + "/maps";
+        const time_t until = time(nullptr) + 60;
+        std::string map;
+        while ((map = Contents(maps)).find("libGLX_mesa") == std::string::npos && !map.empty() &&
+               time(nullptr) < until) {
+        }
+        usleep(afterMs * 1000);
+        ASSERT_NO_FATAL_FAILURE(LoseTheDisplay("while OpenGL loads", false));
+        EXPECT_EQ(SaveFolder(folder_.str()), before);
+    }
+}
+
 // Ended before the game could reach it, the display gives SDL nothing but
-// its invisible drivers: the game says it cannot start, rather than run on in
-// a window no one can see or close.
+// its invisible drivers: the game says once that it cannot start (two of its
+// parts start the display), rather than run on in a window no one can see or
+// close.
 TEST_F(SdlDisplayLoss, GoneBeforeTheGameReachesItTheGameEndsWithAFailure) {
     std::string gone;
     {
@@ -173,12 +205,22 @@ TEST_F(SdlDisplayLoss, GoneBeforeTheGameReachesItTheGameEndsWithAFailure) {
         ASSERT_TRUE(server.started());
         gone = server.name();
     }
-    const pid_t game = gameprocess::Start(folder_.str(), gone, counters());
-    ASSERT_GT(game, 0);
-    const gameprocess::End end = gameprocess::WaitForEnd(game, 30000);
-    ASSERT_TRUE(end.ended) << "the game ended by itself";
-    EXPECT_FALSE(end.signalled) << "signal " << end.code;
-    EXPECT_NE(end.code, 0);
+    const std::string command = "cd " + folder_.str() + " && DISPLAY=" + gone +
+                                " KELVO_PLATFORM=sdl timeout -s KILL 60 " KELVO_GAME_PATH " 2>&1 >/dev/null";
+    FILE* game = popen(command.c_str(), "r");
+    ASSERT_NE(game, nullptr);
+    std::string said;
+    for (int c; (c = std::fgetc(game)) != EOF;) said += static_cast<char>(c);
+    const int status = pclose(game);
+    // timeout reports a signal (its own after 60 s among them) as 128 + its number.
+    ASSERT_TRUE(WIFEXITED(status));
+    const int code = WEXITSTATUS(status);
+    EXPECT_NE(code, 0);
+    EXPECT_FALSE(code > 128 && code <= 128 + 64) << "signal " << code - 128;
+    const std::string line = "no display answers";
+    const std::size_t first = said.find(line);
+    EXPECT_NE(first, std::string::npos) << said;
+    EXPECT_EQ(said.find(line, first + 1), std::string::npos) << "said once:\n" << said;
 }
 
 }  // namespace

@@ -63,6 +63,11 @@ TEST(SdlWindow, OpensAt640x480AndClosesOnTheCloseButton) {
     EXPECT_TRUE(shown);
     std::printf("window %u: %dx%d at (%ld,%ld), title \"%s\"\n", info.sdlWindowId, w, h,
                 static_cast<long>(info.clientRect.left), static_cast<long>(info.clientRect.top), info.title.c_str());
+    // What draws it, said for the log (the debug output keeps it here).
+    const std::string said = PlatformDebugOutput();
+    const std::size_t drawn = said.find("window: drawn ");
+    ASSERT_NE(drawn, std::string::npos) << said;
+    std::printf("%s", said.substr(drawn, said.find('\n', drawn) + 1 - drawn).c_str());
 
     // Run a few frames as the game would, then press the close button.
     int frames = 0;

@@ -292,18 +292,18 @@ TEST_F(Presenting, TheCountersFileFollowsEveryPresent) {
     BYTE keys[256];
     PlatformPresent(0);
     PlatformPresent(0);
-    EXPECT_EQ(counters(), "presented=2 shown=0 dropped=0 first-input=-1 close=-1 ");
+    EXPECT_EQ(counters(), "presented=2 shown=0 dropped=0 first-input=-1 close=-1 opengl=-1 ");
     const auto size = std::filesystem::file_size(path);
     PlatformPresent(0);
     GetKeyboardState(keys);  // read while 3 frames have been presented
     PlatformPresent(0);
     GetKeyboardState(keys);
     PlatformPresent(0);
-    EXPECT_EQ(counters(), "presented=5 shown=0 dropped=0 first-input=3 close=-1 ");
+    EXPECT_EQ(counters(), "presented=5 shown=0 dropped=0 first-input=3 close=-1 opengl=-1 ");
     EXPECT_EQ(std::filesystem::file_size(path), size) << "rewritten in place";
     unsetenv("KELVO_COUNTERS");
     PlatformPresent(0);
-    EXPECT_EQ(counters(), "presented=5 shown=0 dropped=0 first-input=3 close=-1 ") << "no longer written";
+    EXPECT_EQ(counters(), "presented=5 shown=0 dropped=0 first-input=3 close=-1 opengl=-1 ") << "no longer written";
     PlatformInputReset();
 }
 

@@ -148,6 +148,10 @@ void PlatformSetPresentListener(PlatformPresentListener listener);
 std::uint64_t PlatformFrameHash(const PlatformFrame& frame);
 // Writes a frame as an 8-bit RGB PNG file; false when it cannot be written.
 bool PlatformWritePng(const PlatformFrame& frame, const std::string& path);
+// In a window: what draws the newest window made and why ("window: drawn
+// through OpenGL (...)", "window: drawn in software: <reason>"), once; false
+// when nothing new was said.
+bool PlatformTakeRendererNote(std::string* line);
 // The SDL window frames are shown in (null: none); set by the window stand-in.
 void PlatformAttachPresentWindow(void* sdlWindow);
 
