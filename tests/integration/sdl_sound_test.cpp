@@ -29,10 +29,11 @@ struct Played {
     std::uint64_t lastPlaying = 0, firstEnded = 0;
 };
 
-// Plays a sound out, pumping messages. Each look reads the frames before it
-// asks, so a sound found playing was playing at that frame; the wait gives
-// up once the device has taken no frames for the no-progress limit.
-Played PlayOut(const std::function<bool()>& playing) {
+// Plays a sound out, pumping messages, until it ends or the device has
+// played `most` frames. Each look reads the frames before it asks, so a
+// sound found playing was playing at that frame; the wait gives up once the
+// device has taken no frames for the no-progress limit.
+Played PlayOut(const std::function<bool()>& playing, std::uint64_t most) {
     const std::uint64_t start = PlatformAudioFramesRendered();
     Played played;
     ProgressWatch watch;
@@ -44,6 +45,7 @@ Played PlayOut(const std::function<bool()>& playing) {
             break;
         }
         played.lastPlaying = frames;
+        if (frames > most) break;
         SDL_Delay(5);
     }
     return played;
@@ -74,7 +76,7 @@ TEST(SdlSound, StartsWithSoundOnAndPlaysAnEffect) {
     // device's frames past its length (a second for the MIDI piece, whose end
     // comes back as a message).
     const std::uint64_t rate = static_cast<std::uint64_t>(PlatformAudioOutputRate());
-    const Played effect = PlayOut([&] { return ApiIsSoundPlaying(handle) == 1; });
+    const Played effect = PlayOut([&] { return ApiIsSoundPlaying(handle) == 1; }, rate / 10 + rate / 2);
     EXPECT_EQ(ApiIsSoundPlaying(handle), 0);
     EXPECT_GE(effect.firstEnded, rate / 20);
     EXPECT_LE(effect.lastPlaying, rate / 10 + rate / 2);
@@ -88,7 +90,7 @@ TEST(SdlSound, StartsWithSoundOnAndPlaysAnEffect) {
     const HandleId piece = LoadMidiImage(midi.data(), static_cast<std::int64_t>(midi.size()));
     ASSERT_NE(piece, -1);
     ASSERT_EQ(PlayMidiHandle(piece, 1), 0);
-    const Played tune = PlayOut([&] { return IsMidiHandlePlaying(piece) == 1; });
+    const Played tune = PlayOut([&] { return IsMidiHandlePlaying(piece) == 1; }, rate * 35 / 100 + rate);
     EXPECT_EQ(IsMidiHandlePlaying(piece), 0);
     EXPECT_GE(tune.firstEnded, rate * 3 / 10);
     EXPECT_LE(tune.lastPlaying, rate * 35 / 100 + rate);
