@@ -45,7 +45,10 @@ private:
         auto* self = static_cast<SdlAudioOutput*>(userdata);
         std::lock_guard lock(self->mixer_.Mutex());
         self->mixer_.Mix(reinterpret_cast<std::int16_t*>(stream), length / 4);
+        self->rendered_ += static_cast<std::uint64_t>(length / 4);
     }
+
+    std::uint64_t FramesRendered() const override { return rendered_; }
 
     bool OpenDevice(int rate) {
         SDL_AudioSpec want{};
@@ -77,6 +80,7 @@ private:
 
     SDL_AudioDeviceID device_ = 0;
     bool startedSubsystem_ = false;
+    std::uint64_t rendered_ = 0;  // under the mixer's mutex
 };
 
 }  // namespace

@@ -4,11 +4,6 @@
 // with a window manager and without. Skipped without a display.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -23,14 +18,6 @@
 #include "support/temp_dir.h"
 
 namespace {
-
-// Milliseconds of a steady clock (<chrono> does not build under this test
-// code's execution character set).
-long long NowMs() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
 
 struct Counters {
     long long presented = -1, shown = -1, firstInput = -1, close = -1;
@@ -69,32 +56,14 @@ pid_t StartGame(const std::string& folder, const std::string& counters) {
     return gameprocess::Start(folder, display != nullptr ? display : "", counters);
 }
 
-// The game's exit status once it ends, or -1 when it has not ended within
-// the no-progress limit (it is then stopped): a game that takes a close
-// ends at once, on a quiet machine or a busy one.
-int WaitForEnd(pid_t pid) {
-    const long long until = NowMs() + NoProgressLimit().count();
-    int status = 0;
-    while (NowMs() < until) {
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-        usleep(5000);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
-}
+using gameprocess::Running;
 
-// Whether the game still runs; an ended one is left to WaitForEnd to reap.
-bool Running(pid_t pid) {
-    siginfo_t info{};
-    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
-}
-
-// The game's exit status after a close was sent to it: it must end once the
-// close was noted; when it was not, the game is stopped.
+// The game's exit status after a close was sent to it (128 for a signal, -1
+// when it was stopped): it must end once the close was noted; when it was
+// not, the game is stopped.
 int EndAfterClose(pid_t game, long long noted) {
-    if (noted < 0) kill(game, SIGKILL);
-    return WaitForEnd(game);
+    const gameprocess::End end = gameprocess::WaitForEnd(game, noted < 0 ? 0 : NoProgressLimit().count());
+    return !end.ended ? -1 : end.signalled ? 128 : end.code;
 }
 
 // Reads the counters without a pause (so that a close goes in the frame
@@ -103,18 +72,9 @@ int EndAfterClose(pid_t game, long long noted) {
 // limit. `c` keeps the last counters read.
 bool WatchCounters(pid_t game, const std::string& path, const std::function<bool(const Counters&)>& reached,
                    const std::function<long long(const Counters&)>& moving, Counters* c) {
-    *c = ReadCounters(path);
-    long long last = moving(*c), movedAt = NowMs();
-    while (!reached(*c)) {
-        if (!Running(game)) return false;
-        if (moving(*c) != last) {
-            last = moving(*c);
-            movedAt = NowMs();
-        } else if (NowMs() - movedAt > NoProgressLimit().count()) {
-            return false;
-        }
-        *c = ReadCounters(path);
-    }
+    ProgressWatch watch;
+    for (*c = ReadCounters(path); !reached(*c); *c = ReadCounters(path))
+        if (!Running(game) || !watch.GoesOn(moving(*c))) return false;
     return true;
 }
 
@@ -135,12 +95,13 @@ Counters WatchForTheClose(pid_t game, const std::string& path, const Counters& s
 }
 
 // The game's X window once it has one (mapped when `mapped`), looked for
-// without a pause; 0 when the game ended first, or after the no-progress
-// limit.
+// without a pause; 0 when the game ended first, or once it has used no
+// processor time for the no-progress limit.
 unsigned long WindowOf(pid_t game, bool mapped) {
-    const long long until = NowMs() + NoProgressLimit().count();
+    ProgressWatch watch;
     unsigned long window = 0;
-    while (window == 0 && NowMs() < until && Running(game)) window = xclient::WindowOfProcess(game, mapped);
+    while (window == 0 && Running(game) && watch.GoesOn(ProcessorTicks(game)))
+        window = xclient::WindowOfProcess(game, mapped);
     return window;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/backend.h"
 #include "platform/display.h"
 #include "platform/window.h"
+#include "support/no_progress.h"
 #include "window/window.h"
 
 namespace {
@@ -55,8 +56,13 @@ TEST(SdlKeyInput, TypedKeysArriveAsCharacters) {
     const std::string command = "xdotool type --delay 15 'Kelvo 7' && xdotool key --delay 15 BackSpace Left x Right Return";
     std::atomic<int> status{-1};
     std::thread typist([&] { status = std::system(command.c_str()); });
+    // Frames until the string ends: while xdotool types, and once it has sent
+    // every key, for the no-progress limit at the most.
     int result = 0;
-    for (int i = 0; i < 4000 && ApiCheckKeyInput(h) == 0 && result == 0; ++i) {
+    long long typedAt = -1;
+    while (ApiCheckKeyInput(h) == 0 && result == 0) {
+        if (typedAt < 0 && status != -1) typedAt = NowMs();
+        if (typedAt >= 0 && NowMs() - typedAt > NoProgressLimit().count()) break;
         result = ApiProcessMessage();
         ApiClearDrawTarget();
         ApiDrawKeyInputString(20, 20, h);

@@ -4,7 +4,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 
 #include "kelvo/api.h"
 #include "platform/backend.h"
@@ -18,6 +20,36 @@
 #include "window/window.h"
 
 namespace {
+
+// How far the device had played, in its frames from the start of the wait,
+// at the last look that found a sound playing and at the first that found
+// it ended: its length, and a little (it ends in the device's periods),
+// lies between them, whatever the machine's scheduling adds in real time.
+struct Played {
+    std::uint64_t lastPlaying = 0, firstEnded = 0;
+};
+
+// Plays a sound out, pumping messages, until it ends or the device has
+// played `most` frames. Each look reads the frames before it asks, so a
+// sound found playing was playing at that frame; the wait gives up once the
+// device has taken no frames for the no-progress limit.
+Played PlayOut(const std::function<bool()>& playing, std::uint64_t most) {
+    const std::uint64_t start = PlatformAudioFramesRendered();
+    Played played;
+    ProgressWatch watch;
+    for (;;) {
+        const std::uint64_t frames = PlatformAudioFramesRendered() - start;
+        if (ApiProcessMessage() != 0 || !watch.GoesOn(static_cast<long long>(frames))) break;
+        if (!playing()) {
+            played.firstEnded = frames;
+            break;
+        }
+        played.lastPlaying = frames;
+        if (frames > most) break;
+        SDL_Delay(5);
+    }
+    return played;
+}
 
 TEST(SdlSound, StartsWithSoundOnAndPlaysAnEffect) {
     const char* display = std::getenv("DISPLAY");
@@ -40,18 +72,16 @@ TEST(SdlSound, StartsWithSoundOnAndPlaysAnEffect) {
     ASSERT_NE(handle, -1);
     EXPECT_EQ(ApiPlaySoundHandle(handle, 1, 1), 0);
     EXPECT_EQ(ApiIsSoundPlaying(handle), 1);
-    // The device's own thread plays it out: at once on a quiet machine; the
-    // limit only ends a test whose sound never ends.
-    const Uint32 kPlayLimit = static_cast<Uint32>(NoProgressLimit().count());
-    const Uint32 start = SDL_GetTicks();
-    while (ApiIsSoundPlaying(handle) == 1 && SDL_GetTicks() - start < kPlayLimit) {
-        ASSERT_EQ(ApiProcessMessage(), 0);
-        SDL_Delay(5);
-    }
-    const Uint32 took = SDL_GetTicks() - start;
+    // The device's own thread plays it out, within half a second of the
+    // device's frames past its length (a second for the MIDI piece, whose end
+    // comes back as a message).
+    const std::uint64_t rate = static_cast<std::uint64_t>(PlatformAudioOutputRate());
+    const Played effect = PlayOut([&] { return ApiIsSoundPlaying(handle) == 1; }, rate / 10 + rate / 2);
     EXPECT_EQ(ApiIsSoundPlaying(handle), 0);
-    EXPECT_GE(took, 50u);
-    std::printf("a 100 ms effect played out in %u ms of real time\n", took);
+    EXPECT_GE(effect.firstEnded, rate / 20);
+    EXPECT_LE(effect.lastPlaying, rate / 10 + rate / 2);
+    std::printf("a 100 ms effect played out by frame %llu at %llu Hz\n",
+                static_cast<unsigned long long>(effect.firstEnded), static_cast<unsigned long long>(rate));
     EXPECT_EQ(ApiDeleteAllSounds(0), 0);
 
     // A MIDI note of a third of a second: the sequencer renders on the
@@ -60,15 +90,11 @@ TEST(SdlSound, StartsWithSoundOnAndPlaysAnEffect) {
     const HandleId piece = LoadMidiImage(midi.data(), static_cast<std::int64_t>(midi.size()));
     ASSERT_NE(piece, -1);
     ASSERT_EQ(PlayMidiHandle(piece, 1), 0);
-    const Uint32 midiStart = SDL_GetTicks();
-    while (IsMidiHandlePlaying(piece) == 1 && SDL_GetTicks() - midiStart < kPlayLimit) {
-        ASSERT_EQ(ApiProcessMessage(), 0);
-        SDL_Delay(5);
-    }
-    const Uint32 midiTook = SDL_GetTicks() - midiStart;
+    const Played tune = PlayOut([&] { return IsMidiHandlePlaying(piece) == 1; }, rate * 35 / 100 + rate);
     EXPECT_EQ(IsMidiHandlePlaying(piece), 0);
-    EXPECT_GE(midiTook, 300u);
-    std::printf("a MIDI piece of 0.35 s played out in %u ms of real time\n", midiTook);
+    EXPECT_GE(tune.firstEnded, rate * 3 / 10);
+    EXPECT_LE(tune.lastPlaying, rate * 35 / 100 + rate);
+    std::printf("a MIDI piece of 0.35 s played out by frame %llu\n", static_cast<unsigned long long>(tune.firstEnded));
     EXPECT_EQ(ReleaseMidiHandle(piece), 0);
     EXPECT_EQ(ApiEndFramework(), 0);
     EXPECT_FALSE(PlatformAudioOutputOpen());

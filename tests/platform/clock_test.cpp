@@ -32,13 +32,15 @@ TEST_F(VirtualClock, AFiveMillisecondBusyWaitEndsInBoundedReads) {
 }
 
 TEST_F(VirtualClock, SleepOnTheMainThreadAdvancesTimeWithoutWaiting) {
+    // Ten minutes of the clock's time, in less than one of real time
+    // however busy the machine is.
     auto realStart = std::chrono::steady_clock::now();
     DWORD start = timeGetTime();
-    Sleep(10'000);
+    Sleep(600'000);
     DWORD elapsed = timeGetTime() - start;
-    EXPECT_GE(elapsed, 10'000u);
-    EXPECT_LE(elapsed, 10'001u);
-    EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(1));
+    EXPECT_GE(elapsed, 600'000u);
+    EXPECT_LE(elapsed, 600'001u);
+    EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::minutes(1));
 }
 
 TEST_F(VirtualClock, OtherThreadsNeitherAdvanceNorStepTheClock) {

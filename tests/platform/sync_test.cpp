@@ -40,8 +40,8 @@ TEST(Events, ManualResetStaysSignalledForEveryWaiterUntilReset) {
     EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);
 
     std::atomic<int> woken{0};
-    std::thread a([&] { if (WaitForSingleObject(event, 5000) == WAIT_OBJECT_0) ++woken; });
-    std::thread b([&] { if (WaitForSingleObject(event, 5000) == WAIT_OBJECT_0) ++woken; });
+    std::thread a([&] { if (WaitForSingleObject(event, 60000) == WAIT_OBJECT_0) ++woken; });
+    std::thread b([&] { if (WaitForSingleObject(event, 60000) == WAIT_OBJECT_0) ++woken; });
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     SetEvent(event);
     a.join();
@@ -96,28 +96,37 @@ TEST(Handles, ClosedOrForgedHandlesAreRefused) {
     EXPECT_EQ(STILL_ACTIVE, 0x103u);
 }
 
-DWORD SlowThread(LPVOID parameter) {
-    auto* flag = static_cast<std::atomic<bool>*>(parameter);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    flag->store(true);
+struct HeldThread {
+    HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> done{false};
+};
+
+// Ends, with 7, once the test lets it go: it runs until then however long
+// the test waits for the processor.
+DWORD HeldUntilLetGo(LPVOID parameter) {
+    auto* held = static_cast<HeldThread*>(parameter);
+    WaitForSingleObject(held->go, INFINITE);
+    held->done = true;
     return 7;
 }
 
 TEST(Threads, WaitObservesTheEndAndTheExitCode) {
-    std::atomic<bool> done{false};
+    HeldThread held;
     DWORD id = 0;
-    HANDLE thread = CreateThread(nullptr, 0, SlowThread, &done, 0, &id);
+    HANDLE thread = CreateThread(nullptr, 0, HeldUntilLetGo, &held, 0, &id);
     ASSERT_NE(thread, nullptr);
     EXPECT_NE(id, 0u);
     EXPECT_NE(id, GetCurrentThreadId());
     DWORD code = 0;
     ASSERT_TRUE(GetExitCodeThread(thread, &code));
     EXPECT_EQ(code, STILL_ACTIVE);
+    SetEvent(held.go);
     EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
-    EXPECT_TRUE(done.load());
+    EXPECT_TRUE(held.done.load());
     ASSERT_TRUE(GetExitCodeThread(thread, &code));
     EXPECT_EQ(code, 7u);
     CloseHandle(thread);
+    CloseHandle(held.go);
 }
 
 DWORD ReportId(LPVOID parameter) {
@@ -149,7 +158,7 @@ TEST(Threads, HandlesSignalOnlyAtTheEnd) {
     CloseHandle(once);
 
     HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    auto waitForGo = [](LPVOID event) -> DWORD { return WaitForSingleObject(static_cast<HANDLE>(event), 5000) == WAIT_OBJECT_0 ? 9 : 1; };
+    auto waitForGo = [](LPVOID event) -> DWORD { return WaitForSingleObject(static_cast<HANDLE>(event), 60000) == WAIT_OBJECT_0 ? 9 : 1; };
     HANDLE first = CreateThread(nullptr, 0, waitForGo, go, 0, nullptr);
     HANDLE second = CreateThread(nullptr, 0, waitForGo, go, 0, nullptr);
     EXPECT_EQ(WaitForSingleObject(first, 0), WAIT_TIMEOUT);

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -23,26 +22,6 @@ long StatusKb(const char* field) {
     for (std::string line; std::getline(status, line);)
         if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
     return -1;
-}
-
-// The processor time a process has used, in clock ticks (user and system),
-// or -1 once it is gone.
-long long ProcessorTicks(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    if (!std::getline(stat, text)) return -1;
-    // Fields after the command's closing parenthesis: state is the third of
-    // the line, utime and stime the 14th and 15th.
-    std::size_t at = text.rfind(')');
-    if (at == std::string::npos) return -1;
-    std::istringstream fields(text.substr(at + 1));
-    std::string field;
-    long long user = 0, system = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) user = std::stoll(field);
-        if (i == 15) system = std::stoll(field);
-    }
-    return user + system;
 }
 
 }  // namespace
@@ -76,8 +55,7 @@ ChildRun RunInChild(int processorSeconds, const std::function<int()>& work) {
     // looked after ten times a second, to stop a child that has stopped using
     // the processor.
     long message[2] = {};
-    long long ticks = 0;
-    auto lastMove = std::chrono::steady_clock::now();
+    ProgressWatch watch;
     for (;;) {
         pollfd ready{ends[0], POLLIN, 0};
         const int r = ::poll(&ready, 1, 100);
@@ -90,13 +68,7 @@ ChildRun RunInChild(int processorSeconds, const std::function<int()>& work) {
             break;
         }
         if (r < 0 && errno != EINTR) break;
-        const long long now = ProcessorTicks(child);
-        if (now != ticks) {
-            ticks = now;
-            lastMove = std::chrono::steady_clock::now();
-        } else if (std::chrono::steady_clock::now() - lastMove > NoProgressLimit()) {
-            break;
-        }
+        if (!watch.GoesOn(ProcessorTicks(child))) break;
     }
     if (!run.finished) ::kill(child, SIGKILL);
     ::close(ends[0]);

@@ -16,20 +16,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-Clock::time_point FromNow() { return Clock::now() + NoProgressLimit(); }
+Clock::time_point FromNow() { return NoProgressNow() + NoProgressLimit(); }
 
-int MillisecondsLeft(Clock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
-
-// Waits for `events` on fd until the deadline.
+// Waits for `events` on fd until the deadline, looking at the clock every
+// 10 ms, for a test may move it by hand.
 bool WaitFor(int fd, short events, Clock::time_point deadline) {
     for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - NoProgressNow()).count();
         pollfd p{fd, events, 0};
-        int r = ::poll(&p, 1, MillisecondsLeft(deadline));
+        int r = ::poll(&p, 1, static_cast<int>(std::clamp<long long>(left, 0, 10)));
         if (r > 0) return true;
-        if (r == 0 || errno != EINTR) return false;
+        if (r < 0 && errno != EINTR) return false;
+        if (left <= 0) return false;
     }
 }
 
@@ -232,7 +230,7 @@ bool PumpUntil(const std::function<bool()>& done, const std::function<void()>& s
             last = progress();
             deadline = FromNow();
         }
-        if (Clock::now() > deadline) return false;
+        if (NoProgressNow() > deadline) return false;
         step();
         std::this_thread::yield();
     }

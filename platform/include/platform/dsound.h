@@ -131,8 +131,9 @@ void RegisterDirectSoundStandIn();
 void PlatformSetAudioDeviceAvailable(bool available);
 bool PlatformAudioOutputOpen();
 int PlatformAudioOutputRate();  // 0 when no output is open
-// Headless: brings the output up to the virtual clock and returns the frames
-// rendered since it opened. 0 when no output is open.
+// The frames rendered since the output opened (headless, brought up to the
+// virtual clock first; in a window, those the device has taken). 0 when no
+// output is open.
 std::uint64_t PlatformAudioFramesRendered();
 // Headless: keep every frame rendered from now on, as interleaved stereo
 // samples; PlatformAudioCapture brings the output up to the clock first.

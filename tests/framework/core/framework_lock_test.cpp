@@ -9,6 +9,7 @@
 
 #include "core/framework_lock.h"
 #include "framework/framework_fixture.h"
+#include "support/no_progress.h"
 
 namespace {
 
@@ -21,11 +22,10 @@ int QueueLength() {
     return n;
 }
 
+// Waits for a thread to queue, for the no-progress limit as a whole.
 bool WaitForQueueLength(int n) {
-    for (int i = 0; i < 2000; ++i) {
+    for (ProgressWatch watch; watch.GoesOn(0); std::this_thread::sleep_for(Ms(1)))
         if (QueueLength() == n) return true;
-        std::this_thread::sleep_for(Ms(1));
-    }
     return false;
 }
 
@@ -166,7 +166,8 @@ TEST_F(FrameworkLockTest, APollingWaiterLeavesTheQueueOnQuitWithoutDisturbingThe
     auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_TRUE(pollerDone);
     EXPECT_FALSE(pollerGotLock);
-    EXPECT_LT(std::chrono::duration_cast<Ms>(waited).count(), 1500);
+    // It looks at the flag once a second: far less than the limit.
+    EXPECT_LT(waited, NoProgressLimit());
     ASSERT_EQ(QueueLength(), 2);
     EXPECT_EQ(g_FrameworkLock.queue[0].threadId, firstId);
     EXPECT_EQ(g_FrameworkLock.queue[1].threadId, lastId);

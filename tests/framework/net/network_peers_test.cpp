@@ -2,6 +2,9 @@
 // floods a handle nobody reads, ones that announce long messages and send
 // little, ones that come and go by the thousand, and many that sit idle
 // while the program asks after each of them.
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -205,23 +208,39 @@ TEST_F(NetworkTest, APassLooksAtEachSocketOnce) {
 
 // A peer that sends a message in pieces, slowly: the waits for it go on for
 // as long as bytes come, past the no-progress limit in all, and give up
-// once the peer stops, after the limit, with what came. (The limit is
-// shortened here; the pieces come ten times as often as it runs out.)
+// once the peer stops, after the limit, with what came. The test moves the
+// waits' clock itself, 50 ms before each piece and, once the peer stops,
+// every millisecond until the wait gives up: a piece is sent once the one
+// before has been taken, so however long a thread waits for a processor,
+// the pieces come ten times as often as the shortened limit runs out.
 TEST_F(NetworkTest, WaitsGoOnWhileBytesComeAndEndWhenAPeerStops) {
     using std::chrono::milliseconds;
+    ScopedNoProgressClock clock;
     const ScopedNoProgressLimit limit(milliseconds(500));
     constexpr std::size_t kPieces = 20;
     const std::string payload = Pattern(kPieces * 1000, 31);
     const std::string stream = Frame(payload);
     const std::size_t piece = (stream.size() + kPieces - 1) / kPieces;
-    // The stream's first `end` bytes, a piece every 50 ms (1 s for all).
-    const auto trickle = [&](const LoopbackSocket& to, std::size_t end) {
-        return std::thread([&to, &stream, piece, end] {
+    std::atomic<bool> waiting{false};
+    // The stream's first `end` bytes, each piece after `taken` says the one
+    // before is through (1 s for all on the waits' clock).
+    const auto trickle = [&](const LoopbackSocket& to, std::size_t end, const std::function<bool()>& taken) {
+        waiting = true;
+        return std::thread([&, end, taken] {
             for (std::size_t at = 0; at < end; at += piece) {
-                std::this_thread::sleep_for(milliseconds(50));
-                if (!to.SendAll(stream.substr(at, std::min(piece, end - at)))) return;
+                clock.Advance(milliseconds(50));
+                if (!to.SendAll(stream.substr(at, std::min(piece, end - at)))) break;
+                // Bounded in real time, so that a piece never taken fails the test.
+                const auto sent = std::chrono::steady_clock::now();
+                while (waiting && !taken() && std::chrono::steady_clock::now() - sent < kNoProgressWait)
+                    std::this_thread::yield();
             }
+            for (; waiting; std::this_thread::sleep_for(milliseconds(1))) clock.Advance(milliseconds(50));
         });
+    };
+    const auto done = [&](std::thread& sender) {
+        waiting = false;
+        sender.join();
     };
 
     // Into a handle, through the network's passes.
@@ -229,26 +248,39 @@ TEST_F(NetworkTest, WaitsGoOnWhileBytesComeAndEndWhenAPeerStops) {
     const HandleId h = AcceptedFor(peer);
     ASSERT_GE(h, 0);
     const auto whole = [&] { return GetNetWorkDataLength(h) == static_cast<int>(payload.size()); };
-    const auto through = [&] { return BytesThrough(h); };
-    std::thread sender = trickle(peer, stream.size());
+    std::atomic<std::uint64_t> seen{0}, sentBefore{0};
+    const auto through = [&] { return seen = BytesThrough(h); };
+    const auto passTaken = [&] {
+        const bool moved = seen != sentBefore;
+        if (moved) sentBefore = seen.load();
+        return moved;
+    };
+    std::thread sender = trickle(peer, stream.size(), passTaken);
     EXPECT_TRUE(PassUntil(whole, through));
-    sender.join();
+    done(sender);
     EXPECT_TRUE(TakeAll(h) == payload);
-    sender = trickle(peer, stream.size() / 2);
+    seen = sentBefore = 0;
+    sender = trickle(peer, stream.size() / 2, passTaken);
     EXPECT_FALSE(PassUntil(whole, through));
-    sender.join();
+    done(sender);
 
-    // Between two plain sockets.
+    // Between two plain sockets: taken once the writer's bytes are all
+    // acknowledged and the reader has none left unread.
     LoopbackSocket listener = LoopbackSocket::Listen();
     LoopbackSocket writer = LoopbackSocket::Connect(listener.LocalPort());
     LoopbackSocket reader = listener.Accept();
     ASSERT_TRUE(reader.valid());
-    sender = trickle(writer, stream.size());
+    const auto read = [&] {
+        int unsent = 1, unread = 1;
+        return ::ioctl(writer.fd(), SIOCOUTQ, &unsent) == 0 && ::ioctl(reader.fd(), FIONREAD, &unread) == 0 &&
+               unsent == 0 && unread == 0;
+    };
+    sender = trickle(writer, stream.size(), read);
     EXPECT_TRUE(reader.ReceiveExactly(stream.size()) == stream);
-    sender.join();
-    sender = trickle(writer, stream.size() / 2);
+    done(sender);
+    sender = trickle(writer, stream.size() / 2, read);
     EXPECT_TRUE(reader.ReceiveExactly(stream.size()) == stream.substr(0, stream.size() / 2));
-    sender.join();
+    done(sender);
 }
 
 }  // namespace

@@ -351,8 +351,11 @@ TEST_F(NetworkTest, APeerThatEndsItsSideReceivesEverythingQueuedForIt) {
         int peerWaitMs;                // after its end, before it reads
         std::uint32_t queueLimit;      // pieces stop once the queue holds this much (0: all go)
     };
-    // The disconnect sends for 1000 ms at the most (headless: a number of
-    // looks at the clock), so it is left a little past what the sockets hold.
+    // The disconnect sends for 1000 ms at the most, so it is left a little
+    // past what the sockets hold. It is called on a thread of its own, where
+    // looks at the headless clock do not move it: on the main thread those
+    // 1000 ms pass in some 10 ms of real time, which a reader that waits for
+    // a processor on a busy machine may miss.
     const Case cases[] = {
         {"auto-close, the peer reads after 1 s", true, 1000, 0},
         {"the program disconnects, the peer reads at once", false, 0, 256 * 1024},
@@ -386,13 +389,14 @@ TEST_F(NetworkTest, APeerThatEndsItsSideReceivesEverythingQueuedForIt) {
             peer.ShutdownWrite();
             std::this_thread::sleep_for(std::chrono::milliseconds(c.peerWaitMs));
             wire = peer.ReceiveToEnd();
+            peer.Close();  // a drain that stalled meets the end
         });
         EXPECT_TRUE(PassUntil([&] { return GetNetWorkAcceptState(h) != 1; }, [&] { return BytesThrough(h); }));
         EXPECT_EQ(NetWorkSend(h, "late", 4), -1);  // the peer has ended: nothing more is taken
         if (c.autoClose)
             EXPECT_TRUE(PassUntil([&] { return GetNetWorkAcceptState(h) == -1; }, [&] { return BytesThrough(h); }));
         else
-            EXPECT_EQ(DisconnectNetworkHandle(h), 0);
+            std::thread([&] { EXPECT_EQ(DisconnectNetworkHandle(h), 0); }).join();
         reader.join();
 
         std::string payload;

@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -16,16 +15,18 @@ namespace gameprocess {
 
 namespace {
 
-long long NowMs() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
-// Whether the game has ended, leaving its status to be collected.
-bool Ended(pid_t game) {
-    siginfo_t info{};
-    return waitid(P_PID, static_cast<id_t>(game), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == game;
+// Waits until the counter `name` reaches `value`, while the game runs and
+// moves.
+bool WaitForCounter(pid_t game, const std::string& counters, const char* name, long long value) {
+    ProgressWatch watch;
+    while (Running(game)) {
+        const long long now = Counter(counters, name);
+        if (now >= value) return true;
+        // Counters and processor time only grow: their sum moves when either does.
+        if (!watch.GoesOn(Counter(counters, "presented") + ProcessorTicks(game))) return false;
+        usleep(2000);
+    }
+    return false;
 }
 
 }  // namespace
@@ -64,28 +65,23 @@ long long Counter(const std::string& counters, const std::string& name) {
 }
 
 bool WaitForFrames(pid_t game, const std::string& counters, long long since, long long frames) {
-    const long long until = NowMs() + 60000;
-    while (NowMs() < until && !Ended(game)) {
-        if (Counter(counters, "presented") >= since + frames) return true;
-        usleep(2000);
-    }
-    return false;
+    return WaitForCounter(game, counters, "presented", since + frames);
 }
 
 bool WaitForTitle(pid_t game, const std::string& counters) {
-    const long long until = NowMs() + 60000;
-    while (NowMs() < until && !Ended(game)) {
-        if (Counter(counters, "first-input") >= 0) return true;
-        usleep(2000);
-    }
-    return false;
+    return WaitForCounter(game, counters, "first-input", 0);
 }
 
-End WaitForEnd(pid_t game, long long limitMs) {
-    const long long until = NowMs() + limitMs;
+bool Running(pid_t game) {
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(game), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
+End WaitForEnd(pid_t game, long long noProgressMs) {
+    ProgressWatch watch{std::chrono::milliseconds(noProgressMs)};
     int status = 0;
     End end;
-    while (NowMs() < until) {
+    while (noProgressMs > 0 && watch.GoesOn(ProcessorTicks(game))) {
         if (waitpid(game, &status, WNOHANG) == game) {
             end.ended = true;
             end.signalled = WIFSIGNALED(status);

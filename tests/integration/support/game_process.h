@@ -6,6 +6,11 @@
 
 #include <string>
 
+#include "support/no_progress.h"
+
+// Every wait here ends on progress: it goes on while the game presents
+// frames or uses processor time, and gives up once it has done neither for
+// the no-progress limit, or after the far total cap.
 namespace gameprocess {
 
 // Starts the game in `folder` on `display`, in a window, with its counters in
@@ -17,19 +22,25 @@ pid_t Start(const std::string& folder, const std::string& display, const std::st
 // ("presented", "first-input", "close"), or -1 while it has none.
 long long Counter(const std::string& counters, const std::string& name);
 
-// Waits until the game has presented `frames` more frames than `since`
-// (60 s at most); false when it ended or did not get there.
+// Waits until the game has presented `frames` more frames than `since`;
+// false when it ended or did not get there.
 bool WaitForFrames(pid_t game, const std::string& counters, long long since, long long frames);
 
-// Waits until the game has reached the title and read its keys there (60 s
-// at most); false when it ended or did not get there.
+// Waits until the game has reached the title and read its keys there; false
+// when it ended or did not get there.
 bool WaitForTitle(pid_t game, const std::string& counters);
 
+// Whether the game still runs; an ended one is left to WaitForEnd to reap.
+bool Running(pid_t game);
+
 struct End {
-    bool ended = false;      // within the limit (else it was killed)
+    bool ended = false;      // by itself (else it was killed)
     bool signalled = false;  // ended by a signal
     int code = 0;            // its exit status, or the signal
 };
-End WaitForEnd(pid_t game, long long limitMs);
+// Waits for the game to end and reaps it. A game that has used no processor
+// time for `noProgressMs` (0: stop it at once), or runs past the total cap,
+// is killed.
+End WaitForEnd(pid_t game, long long noProgressMs = NoProgressLimit().count());
 
 }  // namespace gameprocess

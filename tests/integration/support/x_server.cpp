@@ -7,10 +7,11 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
+
+#include "support/no_progress.h"
 
 extern char** environ;
 
@@ -18,22 +19,16 @@ namespace xserver {
 
 namespace {
 
-long long NowMs() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
-// The display number Xvfb writes to its -displayfd once it listens, read
-// within 30 s; empty when it ends or says nothing.
-std::string ReadDisplayNumber(int fd) {
+// The display number Xvfb writes to its -displayfd once it listens; empty
+// when it ends or says nothing while it uses no processor time for the
+// no-progress limit.
+std::string ReadDisplayNumber(pid_t server, int fd) {
     std::string number;
-    const long long until = NowMs() + 30000;
+    ProgressWatch watch;
     for (;;) {
-        const long long left = until - NowMs();
-        if (left <= 0) return {};
+        if (!watch.GoesOn(ProcessorTicks(server))) return {};
         pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+        if (poll(&p, 1, 100) <= 0) continue;
         char c = 0;
         if (read(fd, &c, 1) != 1) return {};
         if (c == '\n') return number;
@@ -66,7 +61,7 @@ XServer::XServer(bool glx) {
     if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
-    const std::string number = pid_ > 0 ? ReadDisplayNumber(fds[0]) : "";
+    const std::string number = pid_ > 0 ? ReadDisplayNumber(pid_, fds[0]) : "";
     close(fds[0]);
     if (!number.empty()) name_ = ":" + number;
     else End();
@@ -77,9 +72,9 @@ XServer::~XServer() { End(); }
 bool XServer::End() {
     if (pid_ <= 0) return true;
     kill(pid_, SIGTERM);
-    const long long until = NowMs() + 10000;
+    ProgressWatch watch;
     int status = 0;
-    while (NowMs() < until) {
+    while (watch.GoesOn(ProcessorTicks(pid_))) {
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
             return true;

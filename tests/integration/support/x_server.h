@@ -21,7 +21,8 @@ public:
     bool started() const { return !name_.empty(); }
     const std::string& name() const { return name_; }  // ":N"
     // Ends the server with SIGTERM, as a display that shuts down does, and
-    // waits for it to be gone (10 s at most); false when it would not end.
+    // waits for it to be gone; false when it would not end (it used no
+    // processor time for the no-progress limit): it is then killed.
     bool End();
 
 private:

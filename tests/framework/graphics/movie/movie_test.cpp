@@ -617,7 +617,7 @@ TEST_F(MovieTest, PipesFoldersAndKernelFilesAreRefusedByEveryLoaderAtOnce) {
     std::filesystem::create_symlink("/proc/kmsg", dir_.path() / "x.mp4");
     std::filesystem::create_symlink("/proc/version", dir_.path() / "x.png");
     {
-        HangWatch hang(60, "a loader waited on a pipe or a kernel file");
+        HangWatch hang("a loader waited on a pipe or a kernel file");
         for (const std::string name : {"pipe.avi", "pipe.wav", "link.avi", "folder.avi", "missing.avi", "x.mp4", "x.png"}) {
             SCOPED_TRACE(name);
             EXPECT_EQ(ApiLoadImageToGraph(name.c_str(), 0), -1);
