@@ -183,10 +183,10 @@ TEST_F(SdlDisplayLoss, WhileOpenGlLoadsTheGameEndsWithAStatus) {
         // Watched without a pause, as the library loads in a few
         // milliseconds; the game's end empties its map.
         const std::string maps = "/proc/" + std::to_string(game_) + "/maps";
-        const time_t until = time(nullptr) + 60;
+        ProgressWatch starting;
         std::string map;
         while ((map = Contents(maps)).find("libGLX_mesa") == std::string::npos && !map.empty() &&
-               time(nullptr) < until) {
+               starting.GoesOn(ProcessorTicks(game_))) {
         }
         usleep(afterMs * 1000);
         ASSERT_NO_FATAL_FAILURE(LoseTheDisplay("while OpenGL loads", false));
