@@ -246,6 +246,8 @@ bool MediaReader::JudgeQuickTimeIndex(bool* followEdits) {
         refusal = " has a compressed index, which is not inflated";
     } else if (facts.otherFile) {
         refusal = " keeps media in other files, which are not opened";
+    } else if (facts.tableOverrun) {
+        refusal = " has a sample table that claims more entries than its box holds";
     } else if (facts.indexSamples > mostSamples) {
         refusal = "'s index lists " + std::to_string(facts.indexSamples) + " samples, more than the " +
                   std::to_string(mostSamples) + " its " + std::to_string(fileBytes) + " bytes may hold";

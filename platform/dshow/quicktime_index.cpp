@@ -94,6 +94,7 @@ QuickTimeIndexFacts Judged(const IndexScan& scan, const std::vector<unsigned cha
     const QuickTimeTables tables = ReadQuickTimeTables(movie);
     facts.editsFarFromKeyFrames = tables.forcedSamples > kMaxForcedSamples || scan.EditLists() > tables.editLists;
     facts.indexSamples = tables.indexSamples + fragmentSamples;
+    facts.tableOverrun = tables.tableOverrun;
     return facts;
 }
 

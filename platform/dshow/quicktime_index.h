@@ -21,6 +21,9 @@ struct QuickTimeIndexFacts {
     // Edit lists whose edits force more than kMaxForcedSamples samples, or
     // that lie elsewhere than in their tracks.
     bool editsFarFromKeyFrames = false;
+    // A sample table claiming more entries than its box holds, which the
+    // demuxer would size by the claim and fill from what follows the box.
+    bool tableOverrun = false;
     // The entries the demuxer's index would list, for the tracks and the
     // fragments' runs together.
     std::uint64_t indexSamples = 0;

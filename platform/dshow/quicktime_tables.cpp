@@ -15,21 +15,53 @@ bool TrackContainer(std::string_view kind) {
     return kind == "edts" || kind == "mdia" || kind == "minf" || kind == "stbl";
 }
 
-// The last box of a kind within a track, wherever among its containers the
-// demuxer would read it (it keeps the last of each table it reads).
+// Each box within a track that the demuxer reads, in its order, in
+// whichever of the track's containers it lies.
+void ForEachInTrack(BoxSpan track, const std::function<void(std::string_view, BoxSpan)>& visit) {
+    ForEachBox(track, [&](std::string_view kind, BoxSpan inside) {
+        if (TrackContainer(kind)) {
+            ForEachInTrack(inside, visit);
+        } else {
+            visit(kind, inside);
+        }
+    });
+}
+
+// The last box of a kind within a track (the demuxer keeps the last of each
+// table it reads).
 BoxSpan LastInTrack(BoxSpan track, std::string_view type) {
     BoxSpan found;
-    const std::function<void(BoxSpan)> walk = [&](BoxSpan span) {
-        ForEachBox(span, [&](std::string_view kind, BoxSpan inside) {
-            if (kind == type) {
-                found = inside;
-            } else if (TrackContainer(kind)) {
-                walk(inside);
-            }
-        });
-    };
-    walk(track);
+    ForEachInTrack(track, [&](std::string_view kind, BoxSpan inside) {
+        if (kind == type) found = inside;
+    });
     return found;
+}
+
+// Whether a sample table's entry count claims more than its box holds. The
+// demuxer sizes the table by the count and reads that many entries, past
+// the box's end into whatever follows, to the end of the file; a real
+// file's tables fit in their boxes.
+bool TableOverrunsItsBox(std::string_view kind, BoxSpan box) {
+    struct Table {
+        std::string_view kind;
+        std::size_t countAt;      // after the version and flags, and any fields before the count
+        std::uint64_t entryBits;  // 0: the entries' width is the box's own field
+    };
+    static constexpr Table kTables[] = {{"stts", 4, 64}, {"ctts", 4, 64}, {"stss", 4, 32}, {"stps", 4, 32},
+                                        {"stsc", 4, 96}, {"stco", 4, 32}, {"co64", 4, 64}, {"stsz", 8, 32},
+                                        {"stz2", 8, 0},  {"sbgp", 8, 64}};
+    for (const Table& table : kTables) {
+        if (kind != table.kind) continue;
+        // A grouping of version 1 has one field more before its count.
+        const std::size_t countAt = table.countAt + (kind == "sbgp" && box.size > 0 && box.data[0] == 1 ? 4 : 0);
+        if (box.size < countAt + 4) return true;
+        std::uint64_t bits = table.entryBits;
+        if (kind == "stz2") bits = box.data[7];
+        if (kind == "stsz" && ReadBigEndian32(box.data + 4) != 0) bits = 0;  // one size for all: no entries
+        const std::uint64_t entries = ReadBigEndian32(box.data + countAt);
+        return (entries * bits + 7) / 8 > box.size - countAt - 4;
+    }
+    return false;
 }
 
 // The last box of a kind directly within a box.
@@ -122,6 +154,9 @@ QuickTimeTables ReadQuickTimeTables(const std::vector<unsigned char>& movie) {
     ForEachBox(BoxSpan{movie.data(), movie.size()}, [&](std::string_view kind, BoxSpan track) {
         if (kind != "trak") return;
         tables.indexSamples += TrackIndexSamples(track);
+        ForEachInTrack(track, [&](std::string_view inner, BoxSpan box) {
+            if (TableOverrunsItsBox(inner, box)) tables.tableOverrun = true;
+        });
         const BoxSpan elst = LastInTrack(track, "elst");
         if (elst.data == nullptr) return;
         ++tables.editLists;

@@ -13,6 +13,7 @@ struct QuickTimeTables {
     std::uint64_t forcedSamples = 0;  // decoded only to be dropped, all edits of all tracks
     int editLists = 0;                // found in their place, a track's "edts"
     std::uint64_t indexSamples = 0;   // listed in the demuxer's index, all tracks
+    bool tableOverrun = false;        // a sample table whose count claims more than its box holds
 };
 
 // Reads the edit lists, sample tables, sample times and key frames of each

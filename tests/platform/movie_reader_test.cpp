@@ -86,8 +86,9 @@ std::string InBandH264(const TempDir& dir, const char* container) {
 // could not fit in the bytes a movie's pictures may take are refused before
 // a picture of them is made; long edit lists are not followed (of either
 // version), and the movie plays. Indexes that claim more samples than the
-// file could hold, compressed ones and ones too large to judge are refused
-// before the demuxer builds from them.
+// file could hold, compressed ones, ones too large to judge and tables that
+// claim more entries than their boxes hold are refused before the demuxer
+// builds from them.
 TEST(MovieReader, HostileFilesAreReadWithBoundedWorkAndMemory) {
     TempDir dir;
     const std::string plain = SmallMp4(dir);
@@ -170,6 +171,15 @@ TEST(MovieReader, HostileFilesAreReadWithBoundedWorkAndMemory) {
              return true;
          },
          0, &fragmented},
+        {"a chunk table claiming a million entries, what follows it read as them",
+         [](std::string* file) {
+             const std::size_t table = file->find("stco");
+             if (table == std::string::npos) return false;
+             file->replace(table + 8, 4, std::string("\0\x0F\x42\x40", 4));
+             file->append(std::string("\0\x40\0\0" "mdat", 8) + std::string((4 << 20) - 8, '\0'));
+             return true;
+         },
+         0},
         // Indexes too large to judge: more boxes, or more bytes, than the
         // look at the index reads.
         {"100,001 boxes after the index",
