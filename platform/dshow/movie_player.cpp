@@ -14,6 +14,9 @@ extern "C" {
 namespace {
 
 constexpr STREAM_TIME kUnitsPerMillisecond = 10000;
+// The sound pieces (a frame of its codec's, some 20 ms each) a short sound
+// may decode before a picture's turn.
+constexpr int kShortSoundPieces = 32;
 
 }  // namespace
 
@@ -70,18 +73,25 @@ void MoviePlayer::Run() {
     const MovieBudget::Work work(*budget_);
     std::unique_lock lock(mutex_);
     // When both want work they take turns, so a sound that is all dropped
-    // damage cannot keep the pictures waiting (nor pictures the sound).
+    // damage cannot keep the pictures waiting (nor pictures the sound). A
+    // sound that is short of a quarter second (at the start, after a seek)
+    // keeps the turn for a few pieces first: a picture can take longer to
+    // decode, or to find, than the sound ready to play.
     bool soundTurn = true;
+    int soundPieces = 0;  // sound turns since the last picture's
     while (!stopping_) {
         const bool soundWants = sound_ && sound_->Wants();
         const bool picturesWant =
             readerGeneration_ != generation_ || (!picturesEnded_ && pictures_.size() + inUse_ < handedOut_);
-        if (soundWants && (soundTurn || !picturesWant)) {
+        const bool soundFirst = soundWants && soundPieces < kShortSoundPieces && sound_->Short();
+        if (soundWants && (soundTurn || !picturesWant || soundFirst)) {
             sound_->DecodeSome(lock);
             soundTurn = false;
+            ++soundPieces;
         } else if (picturesWant) {
             DecodePicture(lock);
             soundTurn = true;
+            soundPieces = 0;
         } else {
             changed_.wait(lock);
         }

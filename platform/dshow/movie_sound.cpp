@@ -93,6 +93,11 @@ bool MovieSound::Wants() const {
            (!ended_ && queueStart_ + static_cast<std::int64_t>(queue_.size() / 2) < played_ + rate_);
 }
 
+bool MovieSound::Short() const {
+    return generation_ != readerGeneration_ ||
+           (!ended_ && queueStart_ + static_cast<std::int64_t>(queue_.size() / 2) < played_ + rate_ / 4);
+}
+
 bool MovieSound::ResamplerFits(const AVFrame* frame, std::vector<std::int16_t>* drained) {
     if (!FrameComplete(frame)) {
         if (!droppedDamage_) OutputDebugStringA("movie sound: damaged frames are dropped\n");

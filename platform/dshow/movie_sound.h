@@ -50,6 +50,10 @@ public:
     // Whether there is work: a seek to carry out, or less than a second
     // decoded beyond what was played.
     bool Wants() const;
+    // Whether less than a quarter of a second is decoded beyond what was
+    // played (or a seek waits), so that a picture decoded first could leave
+    // the output without sound: at the start, and after a seek.
+    bool Short() const;
     // Decodes the next piece (carrying out a seek first), releasing the
     // mutex while it works.
     void DecodeSome(std::unique_lock<std::mutex>& lock);
