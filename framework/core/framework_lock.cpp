@@ -156,6 +156,13 @@ bool EnterFrameworkLockUnlessQuitting(const int* quitFlag) {
     return false;
 }
 
+void WakeFrameworkLockWaiters() {
+    if (!L().created) return;
+    EnterCriticalSection(&L().section);
+    for (int i = 0; i < L().queueLength; ++i) SetEvent(L().queue[i].event);
+    LeaveCriticalSection(&L().section);
+}
+
 void LeaveFrameworkLockQueue() {
     if (!L().created) return;
     DWORD me = GetCurrentThreadId();

@@ -35,6 +35,10 @@ void TeardownFrameworkLock();
 // The message thread's form: waits in slices of 1000 ms and gives up once the
 // quit flag is 1. Returns true when the caller holds the lock.
 bool EnterFrameworkLockUnlessQuitting(const int* quitFlag);
+// Wakes every queued thread to look again: a thread waiting for its turn
+// waits on in its place; the message thread sees a quit flag set since, at
+// once rather than at its next slice.
+void WakeFrameworkLockWaiters();
 // Releases without yielding the processor to the woken thread.
 void LeaveFrameworkLockNoYield();
 // Takes the calling thread's entry out of the queue, if it has one, and wakes

@@ -323,8 +323,12 @@ int TerminateWindowSystem() {
 
     // Wait only for a thread that was started, and never for ourselves.
     if (s.messageThread != nullptr) {
-        if (GetCurrentThreadId() != s.messageThreadId)
+        if (GetCurrentThreadId() != s.messageThreadId) {
+            // The quit flag is set: a message thread queued for the lock
+            // leaves now, not at the end of its slice of a second.
+            WakeFrameworkLockWaiters();
             while (!MessageThreadEnded()) Sleep(1);
+        }
         CloseHandle(s.messageThread);
         s.messageThread = nullptr;
     }

@@ -161,7 +161,10 @@ TEST_F(FrameworkLockTest, APollingWaiterLeavesTheQueueOnQuitWithoutDisturbingThe
     DWORD lastId = g_FrameworkLock.queue[2].threadId;
 
     auto start = std::chrono::steady_clock::now();
+    // Woken once the flag is set, as the framework's end does: the poller
+    // leaves, the others wait on in their places.
     std::atomic_ref<int>(quit).store(1);
+    WakeFrameworkLockWaiters();
     poller.join();
     auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_TRUE(pollerDone);
