@@ -204,6 +204,11 @@ void VideoThreadStop() {
 
 void VideoThreadParkForLostDisplay() {
     VideoThreadState& v = State();
+    // Said before anyone can see the loss: a caller told of it may end the
+    // process before this thread runs again.
+    std::fputs("kelvo: the display is gone; the program ends as when its window is closed "
+               "(while it starts, as a start that fails)\n",
+               stderr);
     {
         std::lock_guard lock(v.mutex);
         v.displayLost = true;
@@ -211,7 +216,6 @@ void VideoThreadParkForLostDisplay() {
     }
     // Callers waiting for their calls go on without them.
     v.done.notify_all();
-    std::fputs("kelvo: the display is gone; the program ends as when its window is closed\n", stderr);
     // Lost while the process exits: its own end is done, the libraries'
     // would wait for this thread.
     if (g_exiting) {
