@@ -69,6 +69,12 @@ void WatchForLostDisplay() {
     // SDL's copy of Xlib is the one linked here.
     static const bool installed = [] {
         g_previousHandler = XSetIOErrorHandler(OnBrokenConnection);
+        // A write to a server that has gone (Xlib's, or the OpenGL driver's
+        // own connection) must come back as an error, which Xlib takes for
+        // the broken connection, not end the process with SIGPIPE. A
+        // handler the program set itself is left alone.
+        struct sigaction pipe {};
+        if (sigaction(SIGPIPE, nullptr, &pipe) == 0 && pipe.sa_handler == SIG_DFL) signal(SIGPIPE, SIG_IGN);
         return true;
     }();
     (void)installed;

@@ -1,6 +1,9 @@
 // The headless virtual clock and the clock calls over it.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -214,6 +217,14 @@ TEST(Backend, SdlStartsAndEndsWithoutADisplayDriver) {
     PlatformSelectBackend(PlatformBackend::Sdl);
     ASSERT_TRUE(PlatformStartBackend());
     EXPECT_TRUE(PlatformBackendStarted());
+    // A write to a peer that is gone (a display's server that ended) comes
+    // back as an error, not as a signal that ends the process.
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    close(ends[1]);
+    EXPECT_EQ(write(ends[0], "x", 1), -1);
+    EXPECT_EQ(errno, EPIPE);
+    close(ends[0]);
     EXPECT_TRUE(PlatformStartBackend());  // a second start is harmless
     PlatformEndBackend();
     EXPECT_FALSE(PlatformBackendStarted());
