@@ -88,14 +88,9 @@ void MovieSound::Stop() {
     changed_.notify_all();
 }
 
-bool MovieSound::Wants() const {
+bool MovieSound::Below(std::int64_t ahead) const {
     return generation_ != readerGeneration_ ||
-           (!ended_ && queueStart_ + static_cast<std::int64_t>(queue_.size() / 2) < played_ + rate_);
-}
-
-bool MovieSound::Short() const {
-    return generation_ != readerGeneration_ ||
-           (!ended_ && queueStart_ + static_cast<std::int64_t>(queue_.size() / 2) < played_ + rate_ / 4);
+           (!ended_ && queueStart_ + static_cast<std::int64_t>(queue_.size() / 2) < played_ + ahead);
 }
 
 bool MovieSound::ResamplerFits(const AVFrame* frame, std::vector<std::int16_t>* drained) {

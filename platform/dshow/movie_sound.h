@@ -49,11 +49,11 @@ public:
     // ---- the decoding thread's side, with the mutex held
     // Whether there is work: a seek to carry out, or less than a second
     // decoded beyond what was played.
-    bool Wants() const;
+    bool Wants() const { return Below(rate_); }
     // Whether less than a quarter of a second is decoded beyond what was
     // played (or a seek waits), so that a picture decoded first could leave
     // the output without sound: at the start, and after a seek.
-    bool Short() const;
+    bool Short() const { return Below(rate_ / 4); }
     // Decodes the next piece (carrying out a seek first), releasing the
     // mutex while it works.
     void DecodeSome(std::unique_lock<std::mutex>& lock);
@@ -72,6 +72,9 @@ private:
     void Drain(std::vector<std::int16_t>* samples);
     // Decoded stereo frames join the queue, unless a seek came meanwhile.
     void Queue(const std::vector<std::int16_t>& samples, std::size_t from, std::uint64_t generation);
+    // Whether a seek waits, or fewer than `ahead` output frames are decoded
+    // beyond what was played (none once the stream has ended).
+    bool Below(std::int64_t ahead) const;
     // Output frames in a time of 100 ns.
     std::int64_t FramesIn(STREAM_TIME time) const;
 
