@@ -21,7 +21,7 @@ void FatalError(const char* text) {
     WriteLogText("\n");
     if (g_fatalErrorRunning.exchange(1) != 0) ExitProcess(static_cast<UINT>(-1));
     g_CoreHooks.EndFramework();
-    if (g_FrameworkLock.created) TeardownFrameworkLock();
+    TeardownFrameworkLock();
     ExitProcess(static_cast<UINT>(-1));
 }
 

@@ -8,10 +8,14 @@ namespace {
 
 constexpr DWORD kNoOwner = 0xFFFFFFFFu;
 
+// Slices of the polling form's wait that ran out without a wake.
+std::atomic<std::uint64_t> g_pollSlicesRunOut{0};
+
 FrameworkLock& L() { return g_FrameworkLock; }
 
-// The first call is made on the main thread before any other thread exists,
-// so creating needs no guard of its own.
+// Under the critical section. The section itself serves from the start and
+// is never deleted: the lock is made again by whichever call comes first
+// after a teardown, and threads may come back to it together.
 void CreateIfNeeded() {
     if (L().created) return;
     L().created = 1;
@@ -19,7 +23,6 @@ void CreateIfNeeded() {
         entry.threadId = 0;
         entry.event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     }
-    InitializeCriticalSection(&L().section);
 }
 
 // Under the critical section.
@@ -101,11 +104,11 @@ bool Quitting(const int* quitFlag) {
 }  // namespace
 
 void EnterFrameworkLock() {
-    CreateIfNeeded();
     DWORD me = GetCurrentThreadId();
     for (;;) {
         HANDLE event = nullptr;
         EnterCriticalSection(&L().section);
+        CreateIfNeeded();
         Step step = TryEnter(me, &event);
         LeaveCriticalSection(&L().section);
         if (step == Step::Taken) return;
@@ -134,11 +137,11 @@ void LeaveFrameworkLockNoYield() {
 }
 
 bool EnterFrameworkLockUnlessQuitting(const int* quitFlag) {
-    CreateIfNeeded();
     DWORD me = GetCurrentThreadId();
     while (!Quitting(quitFlag)) {
         HANDLE event = nullptr;
         EnterCriticalSection(&L().section);
+        CreateIfNeeded();
         Step step = TryEnter(me, &event);
         LeaveCriticalSection(&L().section);
         if (step == Step::Taken) return true;
@@ -149,6 +152,7 @@ bool EnterFrameworkLockUnlessQuitting(const int* quitFlag) {
         DWORD result = WaitForSingleObject(event, 0);
         while (result != WAIT_OBJECT_0 && !Quitting(quitFlag)) {
             result = WaitForSingleObject(event, 1000);
+            if (result == WAIT_TIMEOUT) g_pollSlicesRunOut.fetch_add(1, std::memory_order_relaxed);
             if (result == WAIT_FAILED) break;
         }
         ResetEvent(event);
@@ -157,14 +161,12 @@ bool EnterFrameworkLockUnlessQuitting(const int* quitFlag) {
 }
 
 void WakeFrameworkLockWaiters() {
-    if (!L().created) return;
     EnterCriticalSection(&L().section);
     for (int i = 0; i < L().queueLength; ++i) SetEvent(L().queue[i].event);
     LeaveCriticalSection(&L().section);
 }
 
 void LeaveFrameworkLockQueue() {
-    if (!L().created) return;
     DWORD me = GetCurrentThreadId();
     HANDLE wake = nullptr;
     EnterCriticalSection(&L().section);
@@ -178,13 +180,20 @@ void LeaveFrameworkLockQueue() {
 }
 
 void TeardownFrameworkLock() {
-    if (!L().created) return;
-    L().created = 0;
-    for (auto& entry : L().queue) {
-        if (entry.event != nullptr) CloseHandle(entry.event);
-        entry.event = nullptr;
-        entry.threadId = 0;
+    EnterCriticalSection(&L().section);
+    // Threads that came for the lock while the framework ended (program
+    // threads calling in) wait on their events: they keep them and take the
+    // lock in their turn, each entry returning as one made after the end.
+    // Closing the events under them would leave them waiting for good.
+    if (L().created && !L().owned && L().queueLength == 0) {
+        L().created = 0;
+        for (auto& entry : L().queue) {
+            if (entry.event != nullptr) CloseHandle(entry.event);
+            entry.event = nullptr;
+            entry.threadId = 0;
+        }
     }
-    L().queueLength = 0;
-    DeleteCriticalSection(&L().section);
+    LeaveCriticalSection(&L().section);
 }
+
+std::uint64_t FrameworkLockPollSlicesRunOut() { return g_pollSlicesRunOut.load(std::memory_order_relaxed); }

@@ -3,6 +3,8 @@
 // its own.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/kernel.h"
 
 constexpr int kFrameworkLockQueueSize = 4096;
@@ -28,8 +30,8 @@ extern FrameworkLock g_FrameworkLock;
 
 void EnterFrameworkLock();
 void LeaveFrameworkLock();
-// Closes the events and deletes the critical section; a later call of
-// EnterFrameworkLock creates them again.
+// Closes the events; a later call of EnterFrameworkLock creates them again.
+// Nothing is closed while a thread holds the lock or waits for it.
 void TeardownFrameworkLock();
 
 // The message thread's form: waits in slices of 1000 ms and gives up once the
@@ -39,6 +41,9 @@ bool EnterFrameworkLockUnlessQuitting(const int* quitFlag);
 // waits on in its place; the message thread sees a quit flag set since, at
 // once rather than at its next slice.
 void WakeFrameworkLockWaiters();
+// How many of the polling form's one-second slices ran out before a wake,
+// over the process's life: a waiter woken at the end adds none.
+std::uint64_t FrameworkLockPollSlicesRunOut();
 // Releases without yielding the processor to the woken thread.
 void LeaveFrameworkLockNoYield();
 // Takes the calling thread's entry out of the queue, if it has one, and wakes

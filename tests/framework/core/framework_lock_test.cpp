@@ -2,9 +2,12 @@
 // thread's polling form, and teardown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "core/framework_lock.h"
@@ -132,56 +135,62 @@ TEST_F(FrameworkLockTest, AStrayWakeNeverQueuesAThreadTwice) {
     EXPECT_EQ(g_FrameworkLock.owned, 0);
 }
 
-TEST_F(FrameworkLockTest, APollingWaiterLeavesTheQueueOnQuitWithoutDisturbingTheOthers) {
-    int quit = 0;
-    EnterFrameworkLock();
-    std::atomic<bool> pollerGotLock{false};
-    std::atomic<bool> pollerDone{false};
-    std::thread first([] {
+// The message thread's form polls the quit flag once a second; the
+// framework's end wakes it, so it leaves at the wake, with no slice of its
+// wait run out. A slice may run out by chance just before the wake: the
+// scene is played again then, and a poller that is never woken (and so
+// always waits a slice out) fails every time.
+TEST_F(FrameworkLockTest, APollingWaiterIsWokenOnQuitAndLeavesWithoutDisturbingTheOthers) {
+    bool woken = false;
+    for (int scene = 0; scene < 5 && !woken && !HasFailure(); ++scene) {
+        int quit = 0;
         EnterFrameworkLock();
-        LeaveFrameworkLock();
-    });
-    ASSERT_TRUE(WaitForQueueLength(1));
-    std::thread poller([&] {
-        if (EnterFrameworkLockUnlessQuitting(&quit)) {
-            pollerGotLock = true;
-            LeaveFrameworkLockNoYield();
-        }
-        LeaveFrameworkLockQueue();
-        pollerDone = true;
-    });
-    ASSERT_TRUE(WaitForQueueLength(2));
-    std::vector<DWORD> before;
-    std::thread last([] {
-        EnterFrameworkLock();
-        LeaveFrameworkLock();
-    });
-    ASSERT_TRUE(WaitForQueueLength(3));
-    DWORD firstId = g_FrameworkLock.queue[0].threadId;
-    DWORD lastId = g_FrameworkLock.queue[2].threadId;
+        std::atomic<bool> pollerGotLock{false};
+        std::atomic<bool> pollerDone{false};
+        std::thread first([] {
+            EnterFrameworkLock();
+            LeaveFrameworkLock();
+        });
+        ASSERT_TRUE(WaitForQueueLength(1));
+        std::thread poller([&] {
+            if (EnterFrameworkLockUnlessQuitting(&quit)) {
+                pollerGotLock = true;
+                LeaveFrameworkLockNoYield();
+            }
+            LeaveFrameworkLockQueue();
+            pollerDone = true;
+        });
+        ASSERT_TRUE(WaitForQueueLength(2));
+        std::thread last([] {
+            EnterFrameworkLock();
+            LeaveFrameworkLock();
+        });
+        ASSERT_TRUE(WaitForQueueLength(3));
+        DWORD firstId = g_FrameworkLock.queue[0].threadId;
+        DWORD lastId = g_FrameworkLock.queue[2].threadId;
 
-    auto start = std::chrono::steady_clock::now();
-    // Woken once the flag is set, as the framework's end does: the poller
-    // leaves, the others wait on in their places.
-    std::atomic_ref<int>(quit).store(1);
-    WakeFrameworkLockWaiters();
-    poller.join();
-    auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_TRUE(pollerDone);
-    EXPECT_FALSE(pollerGotLock);
-    // It looks at the flag once a second: far less than the limit.
-    EXPECT_LT(waited, NoProgressLimit());
-    ASSERT_EQ(QueueLength(), 2);
-    EXPECT_EQ(g_FrameworkLock.queue[0].threadId, firstId);
-    EXPECT_EQ(g_FrameworkLock.queue[1].threadId, lastId);
+        // Woken once the flag is set, as the framework's end does: the
+        // poller leaves, the others wait on in their places.
+        const std::uint64_t runOut = FrameworkLockPollSlicesRunOut();
+        std::atomic_ref<int>(quit).store(1);
+        WakeFrameworkLockWaiters();
+        poller.join();
+        woken = FrameworkLockPollSlicesRunOut() == runOut;
+        EXPECT_TRUE(pollerDone);
+        EXPECT_FALSE(pollerGotLock);
+        EXPECT_EQ(QueueLength(), 2);
+        EXPECT_EQ(g_FrameworkLock.queue[0].threadId, firstId);
+        EXPECT_EQ(g_FrameworkLock.queue[1].threadId, lastId);
 
-    // Handing the lock over yields the processor without sleeping.
-    const std::uint64_t clock = PlatformPeekVirtualMicros();
-    LeaveFrameworkLock();
-    EXPECT_EQ(PlatformPeekVirtualMicros(), clock);
-    first.join();
-    last.join();
-    EXPECT_EQ(QueueLength(), 0);
+        // Handing the lock over yields the processor without sleeping.
+        const std::uint64_t clock = PlatformPeekVirtualMicros();
+        LeaveFrameworkLock();
+        EXPECT_EQ(PlatformPeekVirtualMicros(), clock);
+        first.join();
+        last.join();
+        EXPECT_EQ(QueueLength(), 0);
+    }
+    EXPECT_TRUE(woken) << "the poller saw the quit only when a slice of its wait ran out";
 }
 
 // What the platform holds for the framework: with it running, the lock's
@@ -206,5 +215,67 @@ TEST_F(FrameworkTest, TheLockIsTornDownAfterTheEndAndMadeAgainByTheNextCall) {
     EXPECT_EQ(g_SystemState.allowDoubleStart, 1);
     EXPECT_EQ(CountOpen(), (OpenCounts{4096, 0, 0, 0}));
 }
+
+// Program threads calling entries (every half millisecond, or back to back)
+// while the framework ends: those queued for the lock as it is torn down
+// are not left waiting on closed events; each entry returns, as one made
+// after the end does, and the threads go on calling.
+int g_threadsToQueue = 0;
+
+int TerminateWindowSystemOnceAllQueued() {
+    // The end holds the lock here: the program threads come for it and queue.
+    EXPECT_TRUE(WaitForQueueLength(g_threadsToQueue));
+    return TerminateWindowSystem();
+}
+
+class ProgramThreadsAtTheEnd : public FrameworkTest, public ::testing::WithParamInterface<std::tuple<int, bool>> {};
+
+TEST_P(ProgramThreadsAtTheEnd, AreAllLetInAfterTheEnd) {
+    const auto [threads, pauses] = GetParam();
+    g_threadsToQueue = threads;
+    g_FrameworkSubsystems.terminateWindowSystem = TerminateWindowSystemOnceAllQueued;
+    ASSERT_EQ(ApiInitFramework(), 0);
+    std::atomic<bool> ended{false}, stop{false};
+    std::vector<std::atomic<int>> callsAfterTheEnd(threads);
+    std::atomic<int> finished{0};
+    std::vector<std::thread> program;
+    for (int i = 0; i < threads; ++i)
+        program.emplace_back([&, i, pauses] {
+            while (!stop) {
+                const bool after = ended;
+                ApiGetMilliseconds(0);
+                if (after) ++callsAfterTheEnd[i];
+                if (pauses) std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+            ++finished;
+        });
+    EXPECT_EQ(ApiEndFramework(), 0);
+    ended = true;
+    // Every thread gets in again: the waits watch the thread that made the
+    // fewest calls since the end, and end once it has made none for the
+    // no-progress limit.
+    auto fewest = [&] {
+        int least = 1 << 30;
+        for (auto& n : callsAfterTheEnd) least = std::min<int>(least, n);
+        return least;
+    };
+    for (ProgressWatch watch; fewest() < 3 && watch.GoesOn(fewest());) std::this_thread::sleep_for(Ms(1));
+    stop = true;
+    for (ProgressWatch watch; finished < threads && watch.GoesOn(finished);) std::this_thread::sleep_for(Ms(1));
+    if (finished != threads) {
+        for (auto& t : program) t.detach();  // waiting for good: left to the process's end
+        FAIL() << threads - finished << " of " << threads << " threads left waiting for the lock";
+    }
+    for (auto& t : program) t.join();
+    EXPECT_EQ(QueueLength(), 0);
+    EXPECT_EQ(g_FrameworkLock.owned, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(, ProgramThreadsAtTheEnd,
+                         ::testing::Combine(::testing::Values(1, 2, 4), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::to_string(std::get<0>(info.param)) + "Threads" +
+                                    (std::get<1>(info.param) ? "WithPauses" : "BackToBack");
+                         });
 
 }  // namespace
