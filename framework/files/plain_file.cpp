@@ -103,13 +103,31 @@ void ServeRead(PlainFileThreadBlock* block) {
 
 // ---- the owner's side ----------------------------------------------------------
 
-// Hands a command to the thread once it has finished the previous one.
-void IssueCommand(PlainFileThreadBlock* block, int command, bool wait) {
+// Hands a command to the thread once it has finished the previous one;
+// false when the thread has ended (stopped as the process exits) and no
+// command can be served.
+bool IssueCommand(PlainFileThreadBlock* block, int command, bool wait) {
     WaitForSingleObject(block->doneEvent, INFINITE);
+    if (block->threadEnded != 0) return false;
     block->command = command;
     ResetEvent(block->doneEvent);
     SetEvent(block->commandEvent);
     if (wait) WaitForSingleObject(block->doneEvent, INFINITE);
+    return true;
+}
+
+// The program leaves with files open that have threads of their own: the
+// threads end before the process's statics, the kernel objects they wait
+// on among them, are destroyed. The records stay; their files read nothing
+// more.
+void StopFileThreadsAtExit() {
+    std::lock_guard lock(g_liveMutex);
+    for (const PlainFileRecord* live : g_liveRecords) {
+        if (live->async == 0) continue;
+        auto* block = const_cast<PlainFileThreadBlock*>(&live->block);
+        IssueCommand(block, kFileCommandQuit, true);
+        WaitForSingleObject(block->thread, INFINITE);
+    }
 }
 
 // Waits until the thread has left its procedure, so nothing of it touches the
@@ -140,6 +158,7 @@ bool StartReader(PlainFileRecord* record, const char* name) {
         WriteLogText("ファイルアクセス専用スレッドの作成に失敗しました\n");
         return false;
     }
+    PlatformStopBeforeExit(StopFileThreadsAtExit);
     std::memcpy(block->name, name, std::strlen(name) + 1);
     IssueCommand(block, kFileCommandOpen, true);
     if (block->openFailed != 0) {
@@ -268,7 +287,7 @@ int PlainFileSeek(PlainFileRecord* record, std::int64_t offset, int origin) {
         WaitForSingleObject(record->block.doneEvent, INFINITE);
         record->block.seekPosition = position;
         // A seek does not wait: the next command waits for it.
-        IssueCommand(&record->block, kFileCommandSeek, false);
+        if (!IssueCommand(&record->block, kFileCommandSeek, false)) return -1;
     }
     record->position = position;
     record->eof = 0;
@@ -299,8 +318,7 @@ std::int64_t PlainFileRead(void* buffer, std::size_t size, std::size_t count, Pl
         block->readBuffer = static_cast<unsigned char*>(buffer);
         block->readPosition = record->position;
         block->readCount = bytes;
-        IssueCommand(block, kFileCommandRead, true);
-        got = block->bytesRead;
+        if (IssueCommand(block, kFileCommandRead, true)) got = block->bytesRead;
     }
     // The position follows what was really read, so it never drifts from the
     // file; a part item read at a failure is not counted.

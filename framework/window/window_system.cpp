@@ -195,6 +195,17 @@ bool MessageThreadEnded() {
     return std::atomic_ref<int>(g_SystemState.messageThreadEnded).load(std::memory_order_acquire) != 0;
 }
 
+// The program leaves without ending the framework: the message thread is
+// stopped as the end stops it, before the window system's state it reads
+// goes with the process's statics.
+void StopMessageThreadAtExit() {
+    SystemState& s = g_SystemState;
+    if (s.messageThread == nullptr || GetCurrentThreadId() == s.messageThreadId) return;
+    SetQuitFlag();
+    WakeFrameworkLockWaiters();
+    while (!MessageThreadEnded()) Sleep(1);
+}
+
 }  // namespace
 
 int InitWindowSystem() {
@@ -269,10 +280,12 @@ int InitWindowSystem() {
     if (!s.noMessageThread) {
         DWORD id = 0;
         s.messageThread = CreateThread(nullptr, 0, ProcessMessageThread, nullptr, 0, &id);
-        if (s.messageThread == nullptr)
+        if (s.messageThread == nullptr) {
             WriteLogText("ProcessMessage をひたすら呼びつづけるスレッドの立ち上げに失敗しました\n");
-        else
+        } else {
             s.messageThreadId = id;
+            PlatformStopBeforeExit(StopMessageThreadAtExit);
+        }
     }
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "kernel/display_loss.h"
+#include "platform/kernel.h"
 
 namespace {
 
@@ -127,6 +128,10 @@ bool VideoThreadStart() {
     if (v.running) return true;
     // A thread parked on a lost display never ends, and holds SDL's video.
     if (v.displayLost || v.noDisplay) return false;
+    // The thread stops with the others that a program leaving without its
+    // end leaves running, after those (started later) that call on it; the
+    // exit's status is known only to the exit's handlers.
+    PlatformStopBeforeExit([] { VideoThreadStop(); });
     static const bool registered = [] { return on_exit(EndAtExit, nullptr) == 0; }();
     (void)registered;
     bool started = false, answered = false;

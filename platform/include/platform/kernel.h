@@ -47,6 +47,15 @@ inline DWORD GetCurrentThreadId() {
     return id != 0 ? id : AssignCurrentThreadId();
 }
 [[noreturn]] void ExitProcess(UINT exitCode);
+// Work that stops a thread made for the program (the message thread, file
+// threads, a movie's, the video thread) when the program leaves without
+// ending what it started (exit(), a return from main). It runs on the
+// exiting thread before the process's statics are destroyed: from the main
+// thread, before any exit handler; the work added last runs first, each
+// once. Adding the same work again changes nothing. (A main thread that
+// ends by itself while the process goes on runs it too: the framework's
+// window, and so the framework, cannot outlive it.)
+void PlatformStopBeforeExit(void (*stop)());
 
 // ---- critical sections (recursive for their owner) ---------------------------
 // As the system's own: entering a free section or one the caller holds, and

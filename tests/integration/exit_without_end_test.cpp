@@ -1,0 +1,193 @@
+// A program that leaves while the framework runs, without ending it (exit(),
+// exit(1) on an error path, a return from main), ends with its own status:
+// no signal, no sanitizer report, headless and in a window, with a movie
+// (its picture and its sound) playing and a file read by its own thread.
+// Each run is a child process, this test program started again with one test
+// of its own: the child starts the framework, plays, and leaves.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/framework_lock.h"
+#include "files/plain_file.h"
+#include "graphics/movie/movie.h"
+#include "integration/support/game_process.h"
+#include "kelvo/api.h"
+#include "movie_writer.h"
+#include "platform/backend.h"
+#include "support/temp_dir.h"
+#include "window/window.h"
+
+extern char** environ;
+
+namespace {
+
+// What the child is asked to do: "<way> <frames> <file> <movie or ->".
+constexpr const char* kChildVariable = "KELVO_EXIT_CHILD";
+
+enum class Way { Exit0, Exit1, Return };
+
+const char* Name(Way way) {
+    switch (way) {
+        case Way::Exit0: return "exit0";
+        case Way::Exit1: return "exit1";
+        case Way::Return: return "return";
+    }
+    return "";
+}
+
+struct Outcome {
+    gameprocess::End end;
+    std::string errors;  // the child's standard error
+};
+
+// Runs this program again as the child, with its standard error kept in a file.
+Outcome RunChild(const TempDir& dir, Way way, int frames, const std::string& movie, bool window) {
+    const std::string errors = dir.str() + "/stderr";
+    std::vector<std::string> variables;
+    for (char** v = environ; *v != nullptr; ++v) {
+        const std::string variable = *v;
+        if (variable.rfind("KELVO_PLATFORM=", 0) == 0 || (window && variable.rfind("ASAN_OPTIONS=", 0) == 0))
+            continue;
+        variables.push_back(variable);
+    }
+    variables.push_back(std::string("KELVO_PLATFORM=") + (window ? "sdl" : "headless"));
+    std::ostringstream ask;
+    ask << kChildVariable << '=' << Name(way) << ' ' << frames << ' ' << dir.str() << "/data "
+        << (movie.empty() ? "-" : movie);
+    variables.push_back(ask.str());
+    if (window) {
+        // SDL (2.26) leaves libdbus's connection behind when it quits, at
+        // any end of a window, with a stack the leak checker cannot match:
+        // leaks are looked for headless.
+        const char* options = std::getenv("ASAN_OPTIONS");
+        variables.push_back(std::string("ASAN_OPTIONS=") + (options != nullptr ? options : "") + ":detect_leaks=0");
+    }
+    std::vector<char*> envp;
+    for (std::string& v : variables) envp.push_back(v.data());
+    envp.push_back(nullptr);
+
+    std::string filter = "--gtest_filter=ExitWithoutEndChild.Leaves";
+    char self[] = "/proc/self/exe";
+    char* argv[] = {self, filter.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const int failed = posix_spawn(&pid, self, &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    Outcome outcome;
+    if (failed != 0) return outcome;
+    outcome.end = gameprocess::WaitForEnd(pid);
+    std::ifstream in(errors);
+    outcome.errors.assign(std::istreambuf_iterator<char>(in), {});
+    return outcome;
+}
+
+// Runs each way of leaving `runs` times, leaving after a different number of
+// frames each time, and checks each child's end.
+void LeaveAllWays(bool window, bool withMovie, int runs) {
+    TempDir dir;
+    dir.Write("data", std::string(1 << 20, 'k'));
+    std::string movie;
+    if (withMovie) {
+        // Long enough to play on at every exit: its thread decodes ahead,
+        // its sound goes to the device.
+        TestMovieSpec spec;
+        spec.width = 160;
+        spec.height = 120;
+        spec.frames = 300;
+        spec.framesPerSecond = 30;
+        spec.container = "mp4";
+        movie = dir.str() + "/movie.mp4";
+        ASSERT_TRUE(WriteTestMovie(movie, spec));
+    }
+    for (Way way : {Way::Exit0, Way::Exit1, Way::Return}) {
+        for (int run = 0; run < runs; ++run) {
+            const int frames = 1 + (run * 7) % 23;
+            const Outcome outcome = RunChild(dir, way, frames, movie, window);
+            SCOPED_TRACE(std::string(Name(way)) + " after " + std::to_string(frames) + " frames");
+            ASSERT_TRUE(outcome.end.ended) << "stopped: it hung\n" << outcome.errors;
+            ASSERT_FALSE(outcome.end.signalled) << "signal " << outcome.end.code << "\n" << outcome.errors;
+            EXPECT_EQ(outcome.end.code, way == Way::Exit1 ? 1 : 0) << outcome.errors;
+            EXPECT_EQ(outcome.errors.find("Sanitizer"), std::string::npos) << outcome.errors;
+            EXPECT_EQ(outcome.errors.find("runtime error"), std::string::npos) << outcome.errors;
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+}
+
+bool HaveDisplay() {
+    const char* display = std::getenv("DISPLAY");
+    return display != nullptr && *display != '\0';
+}
+
+// How many runs of each way; KELVO_EXIT_RUNS asks for more (a long series).
+int Runs(int usual) {
+    const char* asked = std::getenv("KELVO_EXIT_RUNS");
+    return asked != nullptr && std::atoi(asked) > 0 ? std::atoi(asked) : usual;
+}
+
+TEST(ExitWithoutEnd, HeadlessEndsWithTheProgramsStatus) { LeaveAllWays(false, false, Runs(2)); }
+
+TEST(ExitWithoutEnd, HeadlessWithAMoviePlayingEndsWithTheProgramsStatus) { LeaveAllWays(false, true, Runs(4)); }
+
+TEST(SdlExitWithoutEnd, InAWindowEndsWithTheProgramsStatus) {
+    if (!HaveDisplay()) GTEST_SKIP() << "no display";
+    LeaveAllWays(true, false, Runs(2));
+}
+
+TEST(SdlExitWithoutEnd, InAWindowWithAMoviePlayingEndsWithTheProgramsStatus) {
+    if (!HaveDisplay()) GTEST_SKIP() << "no display";
+    LeaveAllWays(true, true, Runs(4));
+}
+
+// The child: starts the framework, plays for the frames asked, and leaves
+// the way asked. Skipped unless this program was started as the child.
+TEST(ExitWithoutEndChild, Leaves) {
+    const char* asked = std::getenv(kChildVariable);
+    if (asked == nullptr) GTEST_SKIP() << "run as a child of the ExitWithoutEnd tests";
+    std::istringstream in(asked);
+    std::string way, data, movie;
+    int frames = 0;
+    in >> way >> frames >> data >> movie;
+
+    ApiSetLogEnabled(0);
+    ApiSetAllowDoubleStart(1);
+    ChangeWindowMode(1);
+    if (ApiInitFramework() != 0) std::_Exit(90);
+    int graph = -1;
+    if (movie != "-") {
+        graph = ApiLoadImageToGraph(movie.c_str(), 0);
+        if (graph < 0) std::_Exit(91);
+        FrameworkLockScope lock;
+        PlayGraphMovie(graph);
+    }
+    // A file read ahead by a thread of its own, left open.
+    PlainFileRecord* file = OpenPlainFile(data.c_str(), 1, 0);
+    if (file == nullptr) std::_Exit(92);
+    char bytes[64];
+    for (int n = 0; n < frames; ++n) {
+        ApiProcessMessage();
+        if (graph >= 0) ApiStretchBlitGraph(0, 0, 640, 480, graph, 0);
+        ApiPresentScreen();
+        PlainFileRead(bytes, 1, sizeof bytes, file);
+    }
+    if (way == "exit0") std::exit(0);
+    if (way == "exit1") std::exit(1);
+    // "return": this test ends, and the test program returns from main.
+}
+
+}  // namespace
