@@ -1,6 +1,7 @@
 #include "dshow/movie_player.h"
 
 #include <algorithm>
+#include <set>
 
 #include "dshow/movie_notes.h"
 #include "dshow/movie_sound.h"
@@ -17,6 +18,18 @@ constexpr STREAM_TIME kUnitsPerMillisecond = 10000;
 // The sound pieces (a frame of its codec's, some 20 ms each) a short sound
 // may decode before a picture's turn.
 constexpr int kShortSoundPieces = 32;
+
+// The players whose threads run, for the process's exit. Never destroyed:
+// it is read on the way out.
+struct LivePlayers {
+    std::mutex mutex;
+    std::set<MoviePlayer*> players;
+};
+
+LivePlayers& Live() {
+    static LivePlayers* live = new LivePlayers;
+    return *live;
+}
 
 }  // namespace
 
@@ -50,10 +63,26 @@ std::shared_ptr<MoviePlayer> MoviePlayer::Open(const std::string& nativePath, bo
         }
     }
     player->thread_ = std::thread(&MoviePlayer::Run, player.get());
+    {
+        std::lock_guard lock(Live().mutex);
+        Live().players.insert(player.get());
+    }
+    PlatformStopBeforeExit(StopAllAtExit);
     return player;
 }
 
 MoviePlayer::~MoviePlayer() {
+    {
+        // Once out of the set, the exit's stop no longer touches the thread.
+        std::lock_guard lock(Live().mutex);
+        Live().players.erase(this);
+    }
+    StopThread();
+    sound_.reset();
+    for (Picture& picture : pictures_) Free(&picture);
+}
+
+void MoviePlayer::StopThread() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -63,8 +92,11 @@ MoviePlayer::~MoviePlayer() {
     // The readers give up at their next look at the budget.
     budget_->Stop();
     if (thread_.joinable()) thread_.join();
-    sound_.reset();
-    for (Picture& picture : pictures_) Free(&picture);
+}
+
+void MoviePlayer::StopAllAtExit() {
+    std::lock_guard lock(Live().mutex);
+    for (MoviePlayer* player : Live().players) player->StopThread();
 }
 
 void MoviePlayer::Free(Picture* picture) { av_frame_free(&picture->frame); }

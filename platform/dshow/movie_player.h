@@ -65,6 +65,10 @@ public:
     // Renders a pending picture whose time has come.
     void Pump();
 
+    // The program leaves without releasing its movies: every player's
+    // decoding thread stops before the process's statics go.
+    static void StopAllAtExit();
+
 private:
     struct Picture {
         AVFrame* frame = nullptr;  // a reference of the decoder's picture
@@ -78,8 +82,9 @@ private:
     };
 
     MoviePlayer() = default;
-    // The decoding thread.
+    // The decoding thread, and its end (once; again it does nothing).
     void Run();
+    void StopThread();
     void DecodePicture(std::unique_lock<std::mutex>& lock);
     // Shows in the request's surface the newest picture due at `now` (the
     // next picture when `any`), passing over those before it. Headless, or
