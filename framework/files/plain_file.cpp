@@ -1,6 +1,7 @@
 // Plain files, synchronous and with a reader thread.
 #include "files/plain_file.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -73,8 +74,10 @@ void TopUpReadAhead(PlainFileThreadBlock* block) {
     if (!SetPointer(block->threadFile, next)) return;
     DWORD missing = static_cast<DWORD>(kReadAheadSize) - block->readAheadCount;
     DWORD got = ThreadReadFile(block, block->readAhead + block->readAheadCount, missing);
-    ++block->readAheadFills;
+    // Counted once the bytes are in: whoever reads the count beside the
+    // thread (atomically) may rely on them.
     block->readAheadCount += got;
+    std::atomic_ref<DWORD>(block->readAheadFills).fetch_add(1, std::memory_order_release);
 }
 
 void ServeRead(PlainFileThreadBlock* block) {

@@ -41,7 +41,7 @@ struct PlainFileThreadBlock {
     DWORD readAheadStart;
     DWORD readAheadCount;
     int fileOpen;          // the thread's file is open
-    DWORD readAheadFills;  // reads the thread made to top up its buffer
+    DWORD readAheadFills;  // reads the thread made to top up its buffer; counted atomically
     unsigned char* readAhead;  // kReadAheadSize bytes of tracked memory
 };
 

@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(SyncAndAsync, PlainFileTest, ::testing::Values(0, 1),
 // slices on a quiet machine, and much later on a busy one.
 bool ReadAheadFilled(const PlainFileRecord* file) {
     const auto until = std::chrono::steady_clock::now() + NoProgressLimit();
-    while (std::atomic_ref<const DWORD>(file->block.readAheadFills).load() == 0) {
+    while (std::atomic_ref<const DWORD>(file->block.readAheadFills).load(std::memory_order_acquire) == 0) {
         if (std::chrono::steady_clock::now() > until) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -169,7 +169,7 @@ TEST(PlainFileAsync, ReadAtTheReadAheadStartIsServedFromTheBuffer) {
     }
     ASSERT_EQ(PlainFileRead(buffer, 1, 10, file), 10);
     EXPECT_EQ(std::string(buffer, 10), "oooooooooo");
-    EXPECT_GE(file->block.readAheadFills, 1u);
+    EXPECT_GE(std::atomic_ref<const DWORD>(file->block.readAheadFills).load(), 1u);
     // A seek restarts the read-ahead where it lands; the file is read anew.
     EXPECT_EQ(PlainFileSeek(file, 10, 0), 0);
     ASSERT_EQ(PlainFileRead(buffer, 1, 10, file), 10);
