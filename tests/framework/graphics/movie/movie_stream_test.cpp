@@ -370,10 +370,13 @@ TEST_F(MovieTest, TimesBeyondAnyRealStreamAreDroppedAndWhatPlayedStays) {
 // A movie of 1024 x 768 whose pictures after its second are timed beyond
 // any real stream: each is decoded only to be dropped. The movie's own
 // thread does it, and no call holds the caller: from the open on, the
-// caller's asked updates, a seek and the update after it take it under a
-// quarter of the processor time the movie takes (two pictures' conversion
-// against some 300 pictures' decoding), and the two pictures before the
-// jump are shown.
+// caller's asked updates, a seek and the update after it take it less
+// processor time than the rest of the process, the movie's thread (three
+// pictures' conversion against some 300 pictures' decoding; a caller that
+// decoded would take nearly all), and the two pictures before the jump are
+// shown. Decoding what it drops earns the movie nothing: where that takes
+// it past its budget (a slower or busier processor), it ends there, and the
+// update after the seek says so.
 TEST_F(MovieTest, NoCallHoldsTheCallerWhileTheMovieDecodes) {
     Start();
     TestMovieSpec spec;
@@ -388,6 +391,7 @@ TEST_F(MovieTest, NoCallHoldsTheCallerWhileTheMovieDecodes) {
     spec.jumpFromFrame = 2;
     spec.jumpSeconds = 1000000000;
     WriteMovie("heavy.mkv", spec);
+    PlatformClearDebugOutput();
     const auto seconds = [](clockid_t clock) {
         timespec now{};
         clock_gettime(clock, &now);
@@ -413,9 +417,11 @@ TEST_F(MovieTest, NoCallHoldsTheCallerWhileTheMovieDecodes) {
     EXPECT_EQ(asked, D_MS_S_ENDOFSTREAM);
     EXPECT_EQ(shown, 2);
     EXPECT_EQ(s.stream->Seek(0), S_OK);
-    EXPECT_EQ(s.sample->Update(0, nullptr, nullptr, 0), S_OK);
+    const HRESULT updated = s.sample->Update(0, nullptr, nullptr, 0);
     const double callerTook = seconds(CLOCK_THREAD_CPUTIME_ID) - caller;
-    EXPECT_LT(callerTook, (seconds(CLOCK_PROCESS_CPUTIME_ID) - process) / 4);
+    const bool spent = PlatformDebugOutput().find("heavy.mkv took more processor time") != std::string::npos;
+    EXPECT_EQ(updated, spent ? D_MS_S_ENDOFSTREAM : S_OK);
+    EXPECT_LT(callerTook, seconds(CLOCK_PROCESS_CPUTIME_ID) - process - callerTook);
 }
 
 // A movie whose frame size grows past the limits in mid-stream: an H.264
