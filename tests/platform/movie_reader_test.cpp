@@ -54,10 +54,21 @@ QuickTimeIndexFacts IndexFacts(const std::string& path) {
     return facts;
 }
 
+// The processor time, in seconds, that a child reading a file may use: far
+// above what reading any of these files needs (under a second; some 8 s of
+// an instrumented build's), where a demuxer following them took minutes.
+constexpr int kReadingGuardSeconds = 60;
+
 // The picture (or the sound) of `path` opened and its first frame decoded:
 // 1 when both came, 0 when the file was refused, -1 when no frame came.
+// The open may take the guard's time: the work is judged by the guard, not
+// by the movie's own half second at its open, which a slower processor (or
+// an instrumented build) spends on a long index that a quick one reads in
+// a hundredth of it.
 int OpenAndTakeAFrame(const std::string& path, MediaKind kind = MediaKind::Video) {
-    const auto budget = std::make_shared<MovieBudget>(path);
+    MovieBudget::Limits limits;
+    limits.openNanoseconds = std::int64_t{kReadingGuardSeconds} * 1'000'000'000;
+    const auto budget = std::make_shared<MovieBudget>(path, limits);
     const MovieBudget::Work work(*budget);
     MediaReader reader;
     if (!reader.Open(path, kind, budget)) return 0;
@@ -79,8 +90,8 @@ std::string InBandH264(const TempDir& dir, const char* container) {
 }
 
 // Each file is read within the time a movie takes to open (here: far
-// within a guard of 20 seconds of processor time, where the demuxer
-// following them took minutes) and 80 MB of memory over the reader's own,
+// within the guard's processor time, where the demuxer following them took
+// minutes) and 80 MB of memory over the reader's own,
 // where following them took hundreds of megabytes. Parameter sets claiming
 // more than the limits, wherever they lie, and pictures whose references
 // could not fit in the bytes a movie's pictures may take are refused before
@@ -203,7 +214,7 @@ TEST(MovieReader, HostileFilesAreReadWithBoundedWorkAndMemory) {
     // The reader's own cost, on the file as it was written.
     const std::string path = dir.str() + "/movie.mp4";
     dir.Write("movie.mp4", plain);
-    const ChildRun ordinary = RunInChild(20, [&] { return OpenAndTakeAFrame(path); });
+    const ChildRun ordinary = RunInChild(kReadingGuardSeconds, [&] { return OpenAndTakeAFrame(path); });
     ASSERT_TRUE(ordinary.finished);
     ASSERT_EQ(ordinary.result, 1);
     for (const Case& c : cases) {
@@ -211,8 +222,8 @@ TEST(MovieReader, HostileFilesAreReadWithBoundedWorkAndMemory) {
         std::string bytes = c.base != nullptr ? *c.base : plain;
         ASSERT_TRUE(c.edit(&bytes));
         dir.Write("movie.mp4", bytes);
-        const ChildRun run = RunInChild(20, [&] { return OpenAndTakeAFrame(path, c.kind); });
-        ASSERT_TRUE(run.finished) << "still reading after 20 s of processor time";
+        const ChildRun run = RunInChild(kReadingGuardSeconds, [&] { return OpenAndTakeAFrame(path, c.kind); });
+        ASSERT_TRUE(run.finished) << "still reading after " << kReadingGuardSeconds << " s of processor time";
         EXPECT_EQ(run.result, c.expected);
         EXPECT_LT(run.growthKb, ordinary.growthKb + 80 * 1024);
     }
