@@ -1,8 +1,9 @@
 #!/bin/bash
-# Runs the release tests and the window tests, as test.sh runs them, in a
-# control group of their own that gets only part of the machine's processor
-# time: as when the tests run beside other work. Needs root and a built
-# build/release (test.sh or run.sh makes it).
+# Runs the release tests and the window tests, as test.sh runs them, and the
+# threaded tests under ThreadSanitizer when build/tsan is built, in a control
+# group of their own that gets only part of the machine's processor time: as
+# when the tests run beside other work. Needs root and a built build/release
+# (test.sh or run.sh makes it; test.sh makes build/tsan too).
 #
 #   scripts/tests_on_fewer_cpus.sh [--cpus N] [--busy N] [--runs N] [command ...]
 #
@@ -26,12 +27,16 @@ while [ $# -gt 0 ]; do
         --busy) busy="$2"; shift 2 ;;
         --runs) runs="$2"; shift 2 ;;
         --suite)
-            # Inside the group: the release tests, then the window tests.
+            # Inside the group: the release tests, the window tests, then
+            # the threaded tests under ThreadSanitizer.
             status=0
             (cd build/release && ctest -j "$(nproc)" --output-on-failure --timeout 300) || status=1
             if command -v xvfb-run >/dev/null && [ -x build/release/test_integration ]; then
                 xvfb-run -a -s "-screen 0 1024x768x24" env KELVO_PLATFORM=sdl build/release/test_integration \
                     --gtest_brief=1 || status=1
+            fi
+            if [ -x build/tsan/test_framework ] && [ -x build/tsan/test_platform ]; then
+                scripts/threaded_tests.sh build/tsan || status=1
             fi
             exit "$status"
             ;;
