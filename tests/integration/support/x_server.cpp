@@ -44,12 +44,14 @@ int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
 
 }  // namespace
 
-XServer::XServer(bool glx) {
+XServer::XServer(bool glx, int depth, bool indirectGlx) {
     int fds[2];
     if (pipe(fds) != 0) return;
     const std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
+    std::vector<std::string> args = {"Xvfb",      "-displayfd", fd, "-screen", "0", "1024x768x" + std::to_string(depth),
+                                     "-nolisten", "tcp"};
     if (!glx) args.insert(args.end(), {"-extension", "GLX"});
+    if (indirectGlx) args.push_back("+iglx");
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
