@@ -104,7 +104,7 @@ bool TryOpenGlRenderer(SDL_Window* window, const OpenGlRenderer& wanted, XErrorW
     const std::string implementation = renderer != nullptr ? OpenGlImplementation() : "";
     const std::string error = watch.FirstError(window);
     if (!error.empty()) *why = error + " while OpenGL was tried";
-    else if (renderer != nullptr && implementation.empty()) *why = "its context names no renderer (GL_RENDERER is empty)";
+    else if (renderer != nullptr && implementation.empty()) *why = "its context names no renderer: GL_RENDERER is empty";
     if (renderer != nullptr && (!error.empty() || implementation.empty())) {
         SDL_DestroyRenderer(renderer);
         renderer = nullptr;
