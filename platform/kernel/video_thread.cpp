@@ -144,6 +144,8 @@ bool VideoThreadStart() {
         // Watched from the start: the display may go while SDL sets up.
         WatchForLostDisplay();
         bool ok = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) == 0;
+        // Said once: the thread is not started again (noDisplay).
+        if (!ok) std::fprintf(stderr, "kelvo: SDL cannot start on the display (%s); no window can be made\n", SDL_GetError());
         if (ok && OnInvisibleDriverUnasked()) {
             std::fputs("kelvo: no display answers; no window can be made\n", stderr);
             SDL_Quit();

@@ -114,6 +114,8 @@ TEST(SdlWindowCount, TheGameMakesOneWindowFromItsStartToTheTitle) {
 // pixel format for) gives neither OpenGL nor SDL's software renderer: the
 // game makes no window it cannot draw in, says so once and ends as a start
 // that fails, before it presents a frame. It never runs on in a black window.
+// Made to use the display's colour-mapped visual, SDL cannot start at all:
+// said once too.
 TEST(SdlWindowCount, OnAnEightBitDisplayTheStartFailsSaidOnce) {
     if (!HaveXvfb()) GTEST_SKIP() << "no display or no Xvfb";
     TempDir folder;
@@ -121,21 +123,34 @@ TEST(SdlWindowCount, OnAnEightBitDisplayTheStartFailsSaidOnce) {
     const std::string counters = folder.str() + "/counters", errors = folder.str() + "/errors";
     xserver::XServer server(true, 8);
     ASSERT_TRUE(server.started());
-    const pid_t game = gameprocess::Start(folder.str(), server.name(), counters, errors);
-    ASSERT_GT(game, 0);
-    const bool presented = gameprocess::WaitForFrames(game, counters, 0, 1);
-    const gameprocess::End end = gameprocess::WaitForEnd(game, presented ? 0 : NoProgressLimit().count());
-    const std::string said = gameprocess::Contents(errors);
-    std::printf("on an 8-bit display the game %s %d, having said:\n%s", !end.ended ? "was stopped; signal"
-                                                                     : end.signalled ? "died of signal"
-                                                                                     : "exited with status",
-                end.code, said.c_str());
-    EXPECT_FALSE(presented) << "no frame is presented";
-    ASSERT_TRUE(end.ended) << "the game ended by itself";
-    EXPECT_FALSE(end.signalled) << "signal " << end.code;
-    EXPECT_NE(end.code, 0) << "a start that fails";
-    EXPECT_EQ(Occurrences(said, "kelvo: this display cannot be drawn on"), 1) << said;
-    EXPECT_EQ(said.find("it is drawn in software"), std::string::npos) << said;
+    const unsigned long pseudoColor = xserver::PseudoColorVisual(server.name(), 8);
+    ASSERT_NE(pseudoColor, 0u);
+    struct Case {
+        unsigned long visual;  // SDL_VIDEO_X11_VISUALID, 0 for none
+        const char* said;
+    };
+    for (const Case& c : {Case{0, "kelvo: this display cannot be drawn on"},
+                          Case{pseudoColor, "kelvo: SDL cannot start on the display"}}) {
+        SCOPED_TRACE(c.visual);
+        std::remove(counters.c_str());
+        std::string variable = "SDL_VIDEO_X11_VISUALID=" + std::to_string(c.visual);
+        if (c.visual != 0) putenv(variable.data());  // the game inherits it
+        const pid_t game = gameprocess::Start(folder.str(), server.name(), counters, errors);
+        unsetenv("SDL_VIDEO_X11_VISUALID");
+        ASSERT_GT(game, 0);
+        const bool presented = gameprocess::WaitForFrames(game, counters, 0, 1);
+        const gameprocess::End end = gameprocess::WaitForEnd(game, presented ? 0 : NoProgressLimit().count());
+        const std::string said = gameprocess::Contents(errors);
+        std::printf("on an 8-bit display (visual %lu) the game %s %d, having said:\n%s", c.visual,
+                    !end.ended ? "was stopped; signal" : end.signalled ? "died of signal" : "exited with status",
+                    end.code, said.c_str());
+        EXPECT_FALSE(presented) << "no frame is presented";
+        ASSERT_TRUE(end.ended) << "the game ended by itself";
+        EXPECT_FALSE(end.signalled) << "signal " << end.code;
+        EXPECT_NE(end.code, 0) << "a start that fails";
+        EXPECT_EQ(Occurrences(said, c.said), 1) << said;
+        EXPECT_EQ(Occurrences(said, "kelvo:"), 1) << said;
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -140,6 +141,15 @@ unsigned long WindowWatch::MappedWindowOf(pid_t pid) {
     }
     if (children != nullptr) XFree(children);
     return found;
+}
+
+unsigned long PseudoColorVisual(const std::string& display, int depth) {
+    Display* d = XOpenDisplay(display.c_str());
+    if (d == nullptr) return 0;
+    XVisualInfo info{};
+    const unsigned long id = XMatchVisualInfo(d, DefaultScreen(d), depth, PseudoColor, &info) != 0 ? info.visualid : 0;
+    XCloseDisplay(d);
+    return id;
 }
 
 }  // namespace xserver

@@ -60,4 +60,8 @@ private:
     std::vector<MadeWindow> made_;
 };
 
+// The id of a PseudoColor (colour-mapped) visual of `depth` bits on the
+// display, or 0 when it has none.
+unsigned long PseudoColorVisual(const std::string& display, int depth);
+
 }  // namespace xserver
