@@ -49,8 +49,11 @@ XServer::XServer(bool glx, int depth, bool indirectGlx) {
     int fds[2];
     if (pipe(fds) != 0) return;
     const std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> args = {"Xvfb",      "-displayfd", fd, "-screen", "0", "1024x768x" + std::to_string(depth),
-                                     "-nolisten", "tcp"};
+    // -noreset: an X server resets once its last client has gone, and a
+    // client that connects meanwhile is refused; a test may start one game
+    // after another.
+    std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", "1024x768x" + std::to_string(depth),
+                                     "-noreset", "-nolisten", "tcp"};
     if (!glx) args.insert(args.end(), {"-extension", "GLX"});
     if (indirectGlx) args.push_back("+iglx");
     std::vector<char*> argv;
