@@ -69,8 +69,11 @@ read_counters() {
 # Closes window $1 once the counters file $2 says the title has presented $3
 # frames, through the window manager (mode wm) or straight to the window
 # (bare); prints the title frame it was sent at.
+# Run in the background only: python takes the place of the subshell, so
+# that killing the sender ends it (a sender left behind would watch the
+# next run's counters).
 close_sender() {
-    python3 - "$@" <<'PY'
+    exec python3 - "$@" <<'PY'
 import ctypes, sys, time
 window, path, after, mode = int(sys.argv[1]), sys.argv[2], int(sys.argv[3]), sys.argv[4]
 x = ctypes.CDLL("libX11.so.6")

@@ -10,6 +10,8 @@ kelvo_in_xvfb() {
     folder="$(mktemp -d)"
     trap 'rm -rf "$folder"' EXIT
     "$build/datagen" "$folder" >/dev/null
-    KELVO_IN_XVFB=1 xvfb-run -a -s "-screen 0 1024x768x24 ${KELVO_XVFB_OPTIONS:-}" "$@" "$folder"
+    # -noreset: without a window manager the game is the server's only
+    # client, and a server that resets as it ends refuses the next start.
+    KELVO_IN_XVFB=1 xvfb-run -a -s "-screen 0 1024x768x24 -noreset ${KELVO_XVFB_OPTIONS:-}" "$@" "$folder"
     exit
 }
