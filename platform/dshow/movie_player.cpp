@@ -250,6 +250,7 @@ void MoviePlayer::Forget(D_IDirectDrawSurface7* surface) {
 }
 
 void MoviePlayer::Pump() {
+    if (sound_) sound_->KeepUp();
     if (Pending() && state_ == State::Running) AnswerPending(Time());
 }
 

@@ -75,12 +75,34 @@ void MovieSound::SetVolume(LONG volume) {
 void MovieSound::Seek(STREAM_TIME time) {
     AudioOutputLock lock(*output_);
     std::lock_guard guard(mutex_);
+    MoveTo(time);
+}
+
+void MovieSound::MoveTo(STREAM_TIME time) {
     queue_.clear();
     queueStart_ = played_ = 0;
     ++generation_;
     seekTarget_ = time;
     ended_ = false;
     changed_.notify_all();
+}
+
+void MovieSound::KeepUp() {
+    if (waitForSound_) AudioOutputLock lock(*output_);
+}
+
+void MovieSound::Skip(std::uint64_t frames, int) {
+    std::lock_guard guard(mutex_);
+    if (!running_ || frames == 0) return;
+    if (ended_ && queue_.empty()) {
+        played_ += static_cast<std::int64_t>(std::min<std::uint64_t>(frames, INT64_MAX / 4));
+        return;
+    }
+    // Where the output stands once the stretch is over, on the movie's clock.
+    const std::uint64_t at = static_cast<std::uint64_t>(std::max<std::int64_t>(played_, 0)) + frames;
+    const STREAM_TIME time = seekTarget_ + av_rescale_rnd(static_cast<std::int64_t>(std::min<std::uint64_t>(at, INT64_MAX / 2)),
+                                                          10000000, rate_, AV_ROUND_ZERO);
+    MoveTo(std::min<STREAM_TIME>(time, kMaxStreamTime));
 }
 
 void MovieSound::Stop() {

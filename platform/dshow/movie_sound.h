@@ -45,6 +45,9 @@ public:
     void SetVolume(LONG volume);
     // Where the sound ends on the movie's clock, 0 when unknown.
     LONGLONG Duration() const { return duration_; }
+    // Headless, the output mixes only when it is looked at: the caller's
+    // calls bring it up to the clock, as a device would have played it.
+    void KeepUp();
 
     // ---- the decoding thread's side, with the mutex held
     // Whether there is work: a seek to carry out, or less than a second
@@ -61,6 +64,10 @@ public:
     void Stop();
 
     void RenderInto(std::int32_t* accumulator, int frames, int rate) override;
+    // A stretch the output did not mix (a headless output that fell far
+    // behind the clock): the sound goes on from where the stretch ends, as
+    // a seek there, rather than decode its way through it.
+    void Skip(std::uint64_t frames, int rate) override;
 
 private:
     MovieSound(std::mutex& mutex, std::condition_variable& changed) : mutex_(mutex), changed_(changed) {}
@@ -77,6 +84,9 @@ private:
     bool Below(std::int64_t ahead) const;
     // Output frames in a time of 100 ns.
     std::int64_t FramesIn(STREAM_TIME time) const;
+    // Drops what was decoded and has the decoding thread start again at
+    // `time`; with the mutex held.
+    void MoveTo(STREAM_TIME time);
 
     std::mutex& mutex_;
     std::condition_variable& changed_;

@@ -117,6 +117,67 @@ TEST_F(MovieTest, TheSoundPlaysToItsEndAfterTheLastPicture) {
     EXPECT_EQ(ApiReleaseGraph(graph, 0), 0);
 }
 
+// Headless, the output mixes only when something looks at it, and a jump of
+// the clock mixes its last minute only. A movie's sound keeps the clock all
+// the same: after a minute and a half that nothing looked at, its tone
+// begins at its time, 95 s, and ends with the movie at 100 s.
+TEST_F(MovieTest, TheSoundKeepsTheClockThroughAStretchNobodyListenedTo) {
+    Start();
+    TestMovieSpec spec;
+    spec.frames = 2;
+    spec.framesPerSecond = 1;
+    spec.soundRate = 8000;
+    spec.soundFramesAfter = 98;
+    spec.toneFromFrame = 95;
+    WriteMovie("long.avi", spec);
+    const int graph = ApiLoadImageToGraph("long.avi", 0);
+    ASSERT_GT(graph, 0);
+    ASSERT_TRUE(PlatformAudioOutputOpen());
+    ASSERT_EQ(PlayGraphMovie(graph), 0);
+    Sleep(90'000);
+    PlatformStartAudioCapture();
+    for (const DWORD start = timeGetTime(); timeGetTime() - start < 14'000;) {
+        Shown(graph, 2);
+        Sleep(50);
+    }
+    const std::vector<std::int16_t> capture = PlatformAudioCapture();
+    PlatformStopAudioCapture();
+    const int rate = PlatformAudioOutputRate();
+    EXPECT_LT(Loudness(capture, rate, 100, 4900), 30) << "silence to 95 s";
+    EXPECT_GT(Loudness(capture, rate, 5100, 9900), 3000) << "the tone from 95 s";
+    EXPECT_LT(Loudness(capture, rate, 10100, 13900), 30) << "silence once the movie has ended";
+    EXPECT_EQ(ApiReleaseGraph(graph, 0), 0);
+}
+
+// Drawn without a message pumped, a movie brings the headless output up to
+// the clock itself: what is heard is heard at its time, past the minute a
+// late output would mix.
+TEST_F(MovieTest, DrawingAMovieKeepsItsSoundHeardWithoutMessages) {
+    Start();
+    TestMovieSpec spec;
+    spec.frames = 80;
+    spec.framesPerSecond = 1;
+    spec.soundRate = 8000;
+    spec.toneFromFrame = 70;
+    WriteMovie("slides.avi", spec);
+    const int graph = ApiLoadImageToGraph("slides.avi", 0);
+    ASSERT_GT(graph, 0);
+    ASSERT_TRUE(PlatformAudioOutputOpen());
+    PlatformStartAudioCapture();
+    ASSERT_EQ(PlayGraphMovie(graph), 0);
+    for (const DWORD start = timeGetTime(); timeGetTime() - start < 82'000;) {
+        Shown(graph, 80);
+        Sleep(100);
+    }
+    const std::vector<std::int16_t> capture = PlatformAudioCapture();
+    PlatformStopAudioCapture();
+    const int rate = PlatformAudioOutputRate();
+    EXPECT_LT(Loudness(capture, rate, 60'000, 69'900), 30) << "silence to 70 s";
+    EXPECT_GT(Loudness(capture, rate, 70'100, 79'900), 3000) << "the tone from 70 s";
+    EXPECT_LT(Loudness(capture, rate, 80'100, 81'900), 30) << "silence once the movie has ended";
+    EXPECT_EQ(ApiReleaseGraph(graph, 0), 0);
+}
+
 // Picture and sound keep to the movie's one clock, which starts with the
 // earlier of the two: a sound that starts later than the picture is heard
 // after silence, a picture that starts later than the sound is shown at its
