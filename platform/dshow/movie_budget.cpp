@@ -46,6 +46,7 @@ void MovieBudget::Charge() {
     if (depth_ == 0) return;
     const std::int64_t now = ThreadNanoseconds();
     balance_ -= now - mark_;
+    sinceEarned_ += now - mark_;
     mark_ = now;
 }
 
@@ -55,6 +56,7 @@ std::int64_t MovieBudget::LargestShare() const {
 
 void MovieBudget::Earn(std::int64_t nanoseconds) {
     Charge();
+    if (nanoseconds > 0) sinceEarned_ = 0;
     const std::int64_t saved = limits_.openNanoseconds + limits_.savedPictures * LargestShare();
     balance_ = std::min(balance_ + nanoseconds, std::max(saved, balance_));
 }
@@ -77,9 +79,16 @@ std::int64_t MovieBudget::Balance() {
 bool MovieBudget::Allows() {
     if (spent_ || stopped_) return false;
     Charge();
-    if (depth_ == 0 || balance_ >= 0) return true;
+    if (depth_ == 0) return true;
+    const std::int64_t mostWithoutPlay = std::max(limits_.workWithoutPlayNanoseconds, LargestShare());
+    if (balance_ >= 0 && sinceEarned_ <= mostWithoutPlay) return true;
     spent_ = true;
-    NoteMovie(path_, " took more processor time than what it played earns; it ends here");
+    if (balance_ < 0) {
+        NoteMovie(path_, " took more processor time than what it played earns; it ends here");
+    } else {
+        NoteMovie(path_, " worked " + std::to_string(sinceEarned_ / 1'000'000) +
+                             " ms of processor time without a picture or sound to play; it ends here");
+    }
     return false;
 }
 
@@ -110,7 +119,8 @@ void MovieBudget::NoteBeyondBytes(std::int64_t bytes, std::int64_t pictures) {
 }
 
 void MovieBudget::ChooseHandedOut(std::int64_t bytes, int decoding) {
-    if (handedOut_ != 0 || bytes <= 0) return;
+    if (bytes <= 0 || bytes == handedOutBytes_) return;
+    handedOutBytes_ = bytes;
     const std::int64_t fit = limits_.pictureBytes / bytes - decoding;
     handedOut_ = bytes > kLargePictureBytes ? 1
                                             : static_cast<int>(std::clamp<std::int64_t>(fit, 1, kMostPicturesHandedOut));

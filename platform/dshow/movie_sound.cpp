@@ -88,7 +88,7 @@ void MovieSound::MoveTo(STREAM_TIME time) {
 }
 
 void MovieSound::KeepUp() {
-    if (waitForSound_) AudioOutputLock lock(*output_);
+    if (waitForSound_ && output_) AudioOutputLock lock(*output_);
 }
 
 void MovieSound::Skip(std::uint64_t frames, int) {
@@ -108,6 +108,15 @@ void MovieSound::Skip(std::uint64_t frames, int) {
 void MovieSound::Stop() {
     stopping_ = true;
     changed_.notify_all();
+}
+
+void MovieSound::Detach() {
+    if (!output_) return;
+    {
+        std::lock_guard lock(output_->Mixer().Mutex());
+        output_->Mixer().RemoveSource(this);
+    }
+    output_.reset();
 }
 
 bool MovieSound::Below(std::int64_t ahead) const {

@@ -62,6 +62,10 @@ public:
     void DecodeSome(std::unique_lock<std::mutex>& lock);
     // The movie is going away: the mixer waits for nothing more.
     void Stop();
+    // The caller's last word, once stopped: the mixer lets go of the sound
+    // and the sound of the output, so that whichever thread frees it later
+    // touches neither.
+    void Detach();
 
     void RenderInto(std::int32_t* accumulator, int frames, int rate) override;
     // A stretch the output did not mix (a headless output that fell far
