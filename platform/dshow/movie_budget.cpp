@@ -13,6 +13,8 @@ extern "C" {
 
 namespace {
 
+std::atomic<void (*)()> g_workHook{nullptr};
+
 std::int64_t ThreadNanoseconds() {
     timespec now{};
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -46,7 +48,9 @@ void MovieBudget::Charge() {
     if (depth_ == 0) return;
     const std::int64_t now = ThreadNanoseconds();
     balance_ -= now - mark_;
-    sinceEarned_ += now - mark_;
+    // The open is bounded by its own time; what earns nothing counts from
+    // the first thing the movie played.
+    if (earnedOnce_) sinceEarned_ += now - mark_;
     mark_ = now;
 }
 
@@ -56,7 +60,10 @@ std::int64_t MovieBudget::LargestShare() const {
 
 void MovieBudget::Earn(std::int64_t nanoseconds) {
     Charge();
-    if (nanoseconds > 0) sinceEarned_ = 0;
+    if (nanoseconds > 0) {
+        sinceEarned_ = 0;
+        earnedOnce_ = true;
+    }
     const std::int64_t saved = limits_.openNanoseconds + limits_.savedPictures * LargestShare();
     balance_ = std::min(balance_ + nanoseconds, std::max(saved, balance_));
 }
@@ -76,7 +83,10 @@ std::int64_t MovieBudget::Balance() {
     return balance_;
 }
 
+void SetMovieWorkHookForTests(void (*hook)()) { g_workHook = hook; }
+
 bool MovieBudget::Allows() {
+    if (void (*hook)() = g_workHook.load()) hook();
     if (spent_ || stopped_) return false;
     Charge();
     if (depth_ == 0) return true;

@@ -21,6 +21,11 @@
 struct AVCodecContext;
 struct AVFrame;
 
+// Tests only: called at every look a movie's work takes at its budget
+// (between the packets it reads, on whatever thread works), so that a test
+// can hold a decoding thread in the middle of its work. Null: none.
+void SetMovieWorkHookForTests(void (*hook)());
+
 class MovieBudget : public std::enable_shared_from_this<MovieBudget> {
 public:
     using Limits = MovieBudgetLimits;
@@ -107,6 +112,7 @@ private:
     std::int64_t mark_ = 0;  // its processor time at the last charge
     std::int64_t balance_ = 0;
     std::int64_t sinceEarned_ = 0;  // work since the movie last earned
+    bool earnedOnce_ = false;
     bool started_ = false;
     std::int64_t framePixels_ = 0;  // of the largest picture made
     int heldBack_ = 0;              // the most pictures its decoder holds back to reorder

@@ -52,6 +52,14 @@ struct TestMovieSpec {
     // seconds later: a file whose times jump beyond any real stream's.
     int jumpFromFrame = -1;
     std::int64_t jumpSeconds = 0;
+    // From this frame on (-1: never) the pictures are of grownWidth x
+    // grownHeight, coded by an encoder of their own into the same stream: a
+    // stream whose size changes midway. Only where the parameter sets are
+    // in the stream ("avi" or "mpeg" with videoEncoder "libx264"); both
+    // encoders then code without B-frames.
+    int growFromFrame = -1;
+    int grownWidth = 0;
+    int grownHeight = 0;
 };
 
 struct FrameColour {
