@@ -1,6 +1,7 @@
 #include "dshow/movie_sound.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "dshow/movie_notes.h"
 #include "platform/backend.h"
 #include "platform/kernel.h"
 
@@ -31,7 +33,11 @@ bool FrameComplete(const AVFrame* frame) {
     return av_get_bytes_per_sample(static_cast<AVSampleFormat>(frame->format)) > 0;
 }
 
+std::atomic<bool> g_realTimeForTests{false};
+
 }  // namespace
+
+void SetMovieSoundInRealTimeForTests(bool realTime) { g_realTimeForTests = realTime; }
 
 std::unique_ptr<MovieSound> MovieSound::Open(const std::string& nativePath, std::shared_ptr<MovieBudget> budget,
                                              LONGLONG origin, std::mutex& mutex, std::condition_variable& changed) {
@@ -42,7 +48,7 @@ std::unique_ptr<MovieSound> MovieSound::Open(const std::string& nativePath, std:
     sound->duration_ = sound->reader_.Duration();
     sound->output_ = AcquireAudioOutput();
     if (!sound->output_) return nullptr;
-    sound->waitForSound_ = PlatformIsHeadless();
+    sound->waitForSound_ = PlatformIsHeadless() && !g_realTimeForTests;
     std::lock_guard lock(sound->output_->Mixer().Mutex());
     sound->rate_ = sound->output_->Mixer().DeviceRate();
     // A sound that starts after the picture starts after silence.
@@ -269,10 +275,24 @@ void MovieSound::RenderInto(std::int32_t* accumulator, int frames, int) {
     }
     const std::int64_t gap = std::clamp<std::int64_t>(queueStart_ - played_, 0, frames);
     const int take = static_cast<int>(std::min<std::int64_t>(frames - gap, queue_.size() / 2));
+    NoteHole(ended_ || stopping_ ? 0 : frames - gap - take, played_ + frames - have());
     std::int32_t* out = accumulator + gap * 2;
     for (int i = 0; i < take * 2; ++i) out[i] += (queue_[static_cast<std::size_t>(i)] * gain_) >> 15;
     queue_.erase(queue_.begin(), queue_.begin() + take * 2);
     queueStart_ += take;
     played_ += frames;
     if (!ended_ && have() < played_ + rate_) changed_.notify_all();
+}
+
+void MovieSound::NoteHole(std::int64_t missing, std::int64_t behind) {
+    if (missing > 0) {
+        holeFrames_ += missing;
+        holeBehind_ = std::max(holeBehind_, behind);
+        return;
+    }
+    if (holeFrames_ == 0) return;
+    NoteMovie(budget_->Path(), ": its sound ran dry for " + std::to_string(holeFrames_ * 1000 / rate_) +
+                                   " ms, the decoded sound up to " + std::to_string(holeBehind_ * 1000 / rate_) +
+                                   " ms behind what was played");
+    holeFrames_ = holeBehind_ = 0;
 }

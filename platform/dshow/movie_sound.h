@@ -26,6 +26,10 @@
 struct SwrContext;
 struct AVFrame;
 
+// Tests only: headless movies' sound is mixed as a device mixes it, without
+// waiting for the decoding thread (true), or waited for (false, the default).
+void SetMovieSoundInRealTimeForTests(bool realTime);
+
 class MovieSound final : public MixSource {
 public:
     // Null when the file has no audio stream or no output can be opened. The
@@ -88,6 +92,10 @@ private:
     bool Below(std::int64_t ahead) const;
     // Output frames in a time of 100 ns.
     std::int64_t FramesIn(STREAM_TIME time) const;
+    // What a render could not play for lack of decoded sound (0: it played
+    // all it should), and how far the decoded sound stood behind; a hole is
+    // said once a render plays whole again. With the mutex held.
+    void NoteHole(std::int64_t missing, std::int64_t behind);
     // Drops what was decoded and has the decoding thread start again at
     // `time`; with the mutex held.
     void MoveTo(STREAM_TIME time);
@@ -128,4 +136,8 @@ private:
     std::uint64_t generation_ = 0;  // one more for each seek
     STREAM_TIME seekTarget_ = 0;
     std::int32_t gain_ = 32768;   // 1.0 in 15 bits
+    // A hole the output played for lack of decoded sound, said once it ends:
+    // its frames, and the most the decoded sound stood behind the output.
+    std::int64_t holeFrames_ = 0;
+    std::int64_t holeBehind_ = 0;
 };

@@ -11,10 +11,12 @@
 
 #include "dshow/media_reader.h"
 #include "dshow/movie_player.h"
+#include "dshow/movie_sound.h"
 #include "movie_writer.h"
 #include "platform/backend.h"
 #include "platform/com.h"
 #include "platform/ddraw.h"
+#include "platform/dsound.h"
 #include "platform/kernel.h"
 #include "support/no_progress.h"
 #include "support/temp_dir.h"
@@ -109,6 +111,49 @@ TEST(MoviePlayer, APlayerGoingAwayNeverWaitsForItsThread) {
     closing.wait();
     SetMovieWorkHookForTests(nullptr);
     EXPECT_TRUE(WaitFor([before] { return MoviePlayer::ThreadsRunning() <= before; })) << "the thread ended";
+}
+
+// Mixed as a device mixes it (not waiting for the decoding thread), a
+// movie's sound that runs dry while its thread is held plays a hole, which
+// is said once the sound comes back: how long, and how far behind.
+TEST(MoviePlayer, AHoleInTheSoundIsSaid) {
+    TempDir dir;
+    TestMovieSpec spec;
+    spec.frames = 100;
+    spec.toneFromFrame = 0;
+    const std::string path = WriteMovie(dir, "tone.avi", spec);
+    ASSERT_FALSE(path.empty());
+    PlatformSelectBackend(PlatformBackend::Headless);
+    SetMovieSoundInRealTimeForTests(true);
+    const std::shared_ptr<MoviePlayer> player = MoviePlayer::Open(path, true);
+    SetMovieSoundInRealTimeForTests(false);
+    ASSERT_TRUE(player);
+    PlatformClearDebugOutput();
+    g_held = false;
+    g_release = false;
+    SetMovieWorkHookForTests(&HoldTheWork);
+    player->SetState(MoviePlayer::State::Running);
+    ASSERT_TRUE(WaitFor([] { return g_held.load(); }));
+    // Three seconds played with the thread held: at most one was decoded.
+    for (int ms = 0; ms < 3000; ms += 10) {
+        Sleep(10);
+        PlatformAudioFramesRendered();
+    }
+    EXPECT_EQ(PlatformDebugOutput().find("ran dry"), std::string::npos) << "said once the hole ends, not before";
+    g_release = true;
+    SetMovieWorkHookForTests(nullptr);
+    // Said by the sound's end at the latest (7 s on), once the thread has
+    // caught up with what plays.
+    for (int ms = 0; ms < 20000 && PlatformDebugOutput().find("ran dry") == std::string::npos; ms += 10) {
+        Sleep(10);
+        PlatformAudioFramesRendered();
+        ::usleep(1000);
+    }
+    const std::string said = PlatformDebugOutput();
+    const std::size_t at = said.find("its sound ran dry for ");
+    ASSERT_NE(at, std::string::npos) << said;
+    EXPECT_GE(std::stoi(said.substr(at + 22)), 1900) << said;
+    EXPECT_NE(said.find(" ms behind what was played", at), std::string::npos) << said;
 }
 
 // A stream whose pictures grow midway (160 x 120, then 640 x 480) plays to
