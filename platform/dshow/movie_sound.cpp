@@ -138,9 +138,11 @@ bool MovieSound::ResamplerFits(const AVFrame* frame, std::vector<std::int16_t>* 
     }
     const AVChannelLayout& layout = frame->ch_layout;
     const std::uint64_t mask = layout.order == AV_CHANNEL_ORDER_NATIVE ? layout.u.mask : 0;
-    if (resampler_ != nullptr && layout.nb_channels == inChannels_ && layout.order == inOrder_ && mask == inMask_ &&
+    // Frames of the shape last seen: the resampler set up for them, or none
+    // when it refused them (they are dropped without asking again).
+    if (inChannels_ != 0 && layout.nb_channels == inChannels_ && layout.order == inOrder_ && mask == inMask_ &&
         frame->format == inFormat_ && frame->sample_rate == inRate_)
-        return true;
+        return resampler_ != nullptr;
     // A first frame, or one of another shape than the last: the resampler is
     // set up for it, once what the old one still held is played.
     if (resampler_ != nullptr) {
@@ -149,21 +151,28 @@ bool MovieSound::ResamplerFits(const AVFrame* frame, std::vector<std::int16_t>* 
                                  " channels at " + std::to_string(frame->sample_rate) + " Hz; resampling anew\n";
         OutputDebugStringA(note.c_str());
     }
-    inChannels_ = 0;
+    inChannels_ = layout.nb_channels;
+    inOrder_ = layout.order;
+    inMask_ = mask;
+    inFormat_ = frame->format;
+    inRate_ = frame->sample_rate;
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     // The library takes the input layout by a non-const pointer but only reads it.
     if (swr_alloc_set_opts2(&resampler_, &stereo, AV_SAMPLE_FMT_S16, rate_, const_cast<AVChannelLayout*>(&layout),
                             static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr) < 0 ||
         swr_init(resampler_) < 0) {
         swr_free(&resampler_);
-        OutputDebugStringA("movie sound: a frame that cannot be resampled is dropped\n");
+        // Said once: a sound the resampler cannot take is all of one shape.
+        if (!refusedShape_) {
+            char described[64] = "";
+            av_channel_layout_describe(&layout, described, sizeof described);
+            NoteMovie(budget_->Path(), ": its sound (" + std::to_string(layout.nb_channels) + " channels, " + described +
+                                           ", at " + std::to_string(frame->sample_rate) +
+                                           " Hz) cannot be mixed into stereo; it plays silent");
+        }
+        refusedShape_ = true;
         return false;
     }
-    inChannels_ = layout.nb_channels;
-    inOrder_ = layout.order;
-    inMask_ = mask;
-    inFormat_ = frame->format;
-    inRate_ = frame->sample_rate;
     return true;
 }
 

@@ -120,6 +120,7 @@ private:
     int inFormat_ = -1;
     int inRate_ = 0;
     bool droppedDamage_ = false;  // said once on the debug output
+    bool refusedShape_ = false;   // a sound the resampler refused, said once
     STREAM_TIME trimTarget_ = 0;
     bool trimming_ = false;       // the first frames after a seek start before it
     std::uint64_t readerGeneration_ = 0;

@@ -250,7 +250,7 @@ struct Output {
 
 bool WriteTestMovie(const std::string& path, const TestMovieSpec& spec) {
     if (spec.width <= 0 || spec.height <= 0 || spec.frames <= 0 || spec.framesPerSecond <= 0 ||
-        spec.soundChannels < 1 || spec.soundChannels > 2 || spec.container == nullptr)
+        spec.soundChannels < 1 || spec.soundChannels > (spec.ambisonicSound ? 4 : 2) || spec.container == nullptr)
         return false;
     const bool grows = spec.growFromFrame >= 0;
     if (grows && (spec.grownWidth <= 0 || spec.grownHeight <= 0 || spec.videoEncoder == nullptr ||
@@ -301,11 +301,12 @@ bool WriteTestMovie(const std::string& path, const TestMovieSpec& spec) {
         if (lossy) out.sound->bit_rate = 64000 * spec.soundChannels;
         // Vorbis is asked for a quality, not a rate it may not offer at this
         // sample rate.
-        if (std::strcmp(codecs->sound, "libvorbis") == 0) {
+        if (std::strcmp(out.sound->codec->name, "libvorbis") == 0) {
             out.sound->flags |= AV_CODEC_FLAG_QSCALE;
             out.sound->global_quality = 3 * FF_QP2LAMBDA;
         }
         av_channel_layout_default(&out.sound->ch_layout, spec.soundChannels);
+        if (spec.ambisonicSound) av_opt_set_int(out.sound, "mapping_family", 2, AV_OPT_SEARCH_CHILDREN);
         out.sound->time_base = AVRational{1, spec.soundRate};
         if (!out.Open(out.sound, out.soundStream)) return false;
     }

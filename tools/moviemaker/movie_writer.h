@@ -18,6 +18,9 @@ struct TestMovieSpec {
     int toneFromFrame = 10;       // silence before this frame's time, a tone after it
     std::int16_t toneLevel = 12000;
     int soundChannels = 1;        // the tone is the same on each
+    // The sound's 4 channels are first-order ambisonics (Opus's mapping
+    // family 2: "webm" with soundEncoder "libopus").
+    bool ambisonicSound = false;
     // The sound goes on for this many frames' time after the last picture
     // (as a music video's does after its one cover picture).
     int soundFramesAfter = 0;

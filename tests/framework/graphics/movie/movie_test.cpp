@@ -415,6 +415,41 @@ TEST_F(MovieTest, ASoundAtAnImpossibleRateIsDroppedAndThePicturePlays) {
     EXPECT_EQ(ApiReleaseGraph(graph, 0), 0);
 }
 
+// A sound the mixer cannot take (first-order ambisonics, four channels of
+// Opus) plays silent, said once in the log, while its picture plays on,
+// through a seek, to its end.
+TEST_F(MovieTest, ASoundTheMixerCannotTakePlaysSilentAndSaysWhy) {
+    Start();
+    TestMovieSpec spec;
+    spec.container = "webm";
+    spec.soundEncoder = "libopus";
+    spec.soundRate = 48000;
+    spec.soundChannels = 4;
+    spec.ambisonicSound = true;
+    spec.toneFromFrame = 0;
+    WriteMovie("ambisonic.webm", spec);
+    PlatformClearDebugOutput();
+    const int graph = ApiLoadImageToGraph("ambisonic.webm", 0);
+    ASSERT_GT(graph, 0);
+    ASSERT_TRUE(PlatformAudioOutputOpen());
+    PlatformStartAudioCapture();
+    const DWORD start = timeGetTime();
+    ASSERT_EQ(PlayGraphMovie(graph), 0);
+    while (timeGetTime() - start < 1000) Shown(graph, 20, true), Sleep(20);
+    ASSERT_EQ(MovieOf(graph)->stream->Seek(5000000), S_OK);
+    const DWORD seeked = timeGetTime();
+    while (timeGetTime() - seeked < 1600) Shown(graph, 20, true), Sleep(20);
+    EXPECT_EQ(Shown(graph, 20, true), 19);
+    EXPECT_LT(Loudness(PlatformAudioCapture(), PlatformAudioOutputRate(), 0, 2550), 30);
+    const std::string said = PlatformDebugOutput();
+    const std::string why = "its sound (4 channels, ambisonic 1, at 48000 Hz) cannot be mixed into stereo; it plays silent";
+    const std::size_t first = said.find(why);
+    EXPECT_NE(first, std::string::npos) << said;
+    // Written to the log too, but not again for each frame or after the seek.
+    EXPECT_EQ(said.find(why, said.find(why, first + 1) + 1), std::string::npos) << said;
+    EXPECT_EQ(ApiReleaseGraph(graph, 0), 0);
+}
+
 // A movie graphic drawn before its first frame is black, whatever the
 // memory it was given held before (here: graphics of its size in white,
 // released just before).
