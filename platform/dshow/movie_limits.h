@@ -104,6 +104,11 @@ struct MovieBudgetLimits {
     // The savings hold the open's time and this many of the largest
     // picture's shares.
     int savedPictures = 8;
+    // Work that earns nothing (frames decoded only to be dropped as damage)
+    // may run this long, or as long as one of the largest picture's shares,
+    // before the movie ends: whatever it has saved, a movie that plays
+    // nothing stops working at once.
+    std::int64_t workWithoutPlayNanoseconds = 1'000'000'000;
     // The pictures all the movie's decoders hold at once, with those handed
     // out and not yet let go. A picture of 4096 x 4096 in 4:2:0 with 8 bits
     // is 24 MiB: seven of them (three references, the one decoded, two held
