@@ -450,6 +450,43 @@ TEST_F(MovieTest, ASoundTheMixerCannotTakePlaysSilentAndSaysWhy) {
     EXPECT_EQ(ApiReleaseGraph(graph, 0), 0);
 }
 
+// Only the listed sound decoders play a movie's sound: FLAC's is heard,
+// WavPack's (as lossless, but not listed) is not, and the log says so; the
+// picture plays either way.
+TEST_F(MovieTest, OnlyTheListedSoundDecodersAreHeard) {
+    Start();
+    ASSERT_TRUE(PlatformAudioOutputOpen());
+    for (const char* encoder : {"flac", "wavpack"}) {
+        SCOPED_TRACE(encoder);
+        TestMovieSpec spec;
+        spec.container = "matroska";
+        spec.soundEncoder = encoder;
+        spec.toneFromFrame = 0;
+        const std::string name = std::string(encoder) + ".mkv";
+        WriteMovie(name, spec);
+        PlatformClearDebugOutput();
+        const int graph = ApiLoadImageToGraph(name.c_str(), 0);
+        ASSERT_GT(graph, 0);
+        PlatformStartAudioCapture();
+        ASSERT_EQ(PlayGraphMovie(graph), 0);
+        for (const DWORD start = timeGetTime(); timeGetTime() - start < 1500;) Shown(graph, 20, true), Sleep(20);
+        EXPECT_GE(Shown(graph, 20, true), 14);
+        const double heard = Loudness(PlatformAudioCapture(), PlatformAudioOutputRate(), 100, 1400);
+        PlatformStopAudioCapture();
+        const bool listed = std::string(encoder) == "flac";
+        if (listed) {
+            EXPECT_GT(heard, 3000);
+        } else {
+            EXPECT_LT(heard, 30);
+        }
+        EXPECT_EQ(PlatformDebugOutput().find(std::string("its sound (") + encoder + ") is of a kind not played") !=
+                      std::string::npos,
+                  !listed)
+            << PlatformDebugOutput();
+        EXPECT_EQ(ApiReleaseGraph(graph, 0), 0);
+    }
+}
+
 // A movie graphic drawn before its first frame is black, whatever the
 // memory it was given held before (here: graphics of its size in white,
 // released just before).
