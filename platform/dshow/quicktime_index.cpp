@@ -93,7 +93,9 @@ QuickTimeIndexFacts Judged(const IndexScan& scan, const std::vector<unsigned cha
     QuickTimeIndexFacts facts = scan.Facts();
     const QuickTimeTables tables = ReadQuickTimeTables(movie);
     facts.editsFarFromKeyFrames = tables.forcedSamples > kMaxForcedSamples || scan.EditLists() > tables.editLists;
+    facts.longEditList = facts.longEditList || tables.longEditList;
     facts.indexSamples = tables.indexSamples + fragmentSamples;
+    facts.editedIndexSamples = tables.editedIndexSamples + fragmentSamples;
     facts.tableOverrun = tables.tableOverrun;
     return facts;
 }
