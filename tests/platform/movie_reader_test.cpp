@@ -405,6 +405,62 @@ TEST(MovieReader, HostileFilesAreReadWithBoundedWorkAndMemory) {
     }
 }
 
+// Cue points are counted as the demuxer lists them: each position, and for
+// each point before the times already listed, the entries it may move.
+// Falling points (100,000 of them, where the demuxer's open or first seek
+// took seconds) pass the limit wherever they lie; 2,000 falling and
+// 262,144 rising ones do not, and the library lists them all at the first
+// seek, no more than the judge counted.
+TEST(MovieReader, CuePointsAreCountedAsTheDemuxerInsertsThem) {
+    TempDir dir;
+    const std::string webm = SmallMovie(dir, "webm");
+    ASSERT_FALSE(webm.empty());
+    const std::string path = dir.str() + "/cues.webm";
+    struct Case {
+        int points;
+        bool falling, beforeClusters, passes;
+    };
+    for (const Case c : {Case{100000, true, true, true}, Case{100000, true, false, true}, Case{2000, true, true, false},
+                         Case{262144, false, false, false}}) {
+        SCOPED_TRACE(::testing::Message() << c.points << (c.falling ? " falling" : " rising") << " cue points "
+                                          << (c.beforeClusters ? "before" : "after") << " the clusters");
+        MatroskaAddition cues;
+        cues.id = kMatroskaCues;
+        cues.cuePoints = c.points;
+        cues.falling = c.falling;
+        cues.beforeClusters = c.beforeClusters;
+        MatroskaAddition head;
+        head.id = kMatroskaSeekHead;
+        head.seeks = {{kMatroskaCues, 0}};
+        head.beforeClusters = true;
+        std::string bytes = webm;
+        ASSERT_TRUE(AddMatroskaElements(&bytes, {cues, head}));
+        dir.Write("cues.webm", bytes);
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        const MatroskaFacts facts = ReadMatroskaFacts(fd);
+        ::close(fd);
+        EXPECT_EQ(facts.cuePositions, static_cast<std::uint64_t>(c.points));
+        EXPECT_EQ(facts.cueMoves > kMaxCueMoves, c.passes);
+        if (c.passes) continue;
+        static std::uint64_t listed = 0;
+        listed = 0;
+        SetMovieIndexObserver([](const MovieIndexReport& report) {
+            if (report.seek) listed = report.builtEntries;
+        });
+        {
+            const auto budget = std::make_shared<MovieBudget>(path);
+            const MovieBudget::Work work(*budget);
+            MediaReader reader;
+            ASSERT_TRUE(reader.Open(path, MediaKind::Video, budget));
+            ASSERT_NE(reader.Next(), nullptr);
+            reader.Seek(5000000);
+        }
+        SetMovieIndexObserver(nullptr);
+        EXPECT_GE(listed, static_cast<std::uint64_t>(c.points));
+        EXPECT_LE(listed, static_cast<std::uint64_t>(c.points) + 64) << "the points and the key frames read";
+    }
+}
+
 // The edit lists of real files are followed to the tick: an empty edit
 // before the picture delays it, as far as the list says, however many
 // empty edits make up the delay up to the most a list may have. A list of
