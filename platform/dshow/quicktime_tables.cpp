@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -264,10 +265,36 @@ void ForEachBox(BoxSpan span, const std::function<void(std::string_view, BoxSpan
     }
 }
 
-QuickTimeTables ReadQuickTimeTables(const std::vector<unsigned char>& movie) {
+namespace {
+
+// Each box of a kind that starts anywhere in the index, cut to the index's
+// end as the demuxer cuts a box to its parent's.
+void ForEachBoxOfKind(const std::vector<unsigned char>& index, std::string_view type,
+                      const std::function<void(BoxSpan)>& visit) {
+    for (std::size_t at = 0; at + 8 <= index.size(); ++at) {
+        if (std::memcmp(index.data() + at + 4, type.data(), 4) != 0) continue;
+        std::uint64_t size = ReadBigEndian32(index.data() + at);
+        std::size_t header = 8;
+        if (size == 1) {
+            if (at + 16 > index.size()) continue;
+            size = ReadBigEndian64(index.data() + at + 8);
+            header = 16;
+        } else if (size == 0) {
+            size = index.size() - at;
+        }
+        if (size < header) continue;
+        const std::size_t end = static_cast<std::size_t>(std::min<std::uint64_t>(index.size() - at, size));
+        visit(BoxSpan{index.data() + at + header, end - header});
+    }
+}
+
+}  // namespace
+
+QuickTimeTables ReadQuickTimeTables(const std::vector<unsigned char>& index) {
     QuickTimeTables tables;
-    ForEachBox(BoxSpan{movie.data(), movie.size()}, [&](std::string_view kind, BoxSpan track) {
-        if (kind != "trak") return;
+    // The demuxer reads a track at the top level or within a movie's box,
+    // and a movie's box within others: every track wherever it lies counts.
+    ForEachBoxOfKind(index, "trak", [&](BoxSpan track) {
         const TrackClaims claims = ClaimsOf(track);
         const std::uint64_t entries = TrackIndexEntries(claims);
         tables.indexSamples += entries;
@@ -300,15 +327,12 @@ QuickTimeTables ReadQuickTimeTables(const std::vector<unsigned char>& movie) {
     return tables;
 }
 
-std::uint64_t QuickTimeFragmentSamples(const std::vector<unsigned char>& fragment) {
-    // A fragment's track runs ("trun" in "traf"): version and flags, then
-    // the count of the samples they list.
+std::uint64_t QuickTimeFragmentSamples(const std::vector<unsigned char>& index) {
+    // A fragment's track runs: version and flags, then the count of the
+    // samples they list, wherever the demuxer may meet them.
     std::uint64_t samples = 0;
-    ForEachBox(BoxSpan{fragment.data(), fragment.size()}, [&](std::string_view kind, BoxSpan trackFragment) {
-        if (kind != "traf") return;
-        ForEachBox(trackFragment, [&](std::string_view inner, BoxSpan run) {
-            if (inner == "trun" && run.size >= 8) samples += ReadBigEndian32(run.data + 4);
-        });
+    ForEachBoxOfKind(index, "trun", [&](BoxSpan run) {
+        if (run.size >= 8) samples += ReadBigEndian32(run.data + 4);
     });
     return samples;
 }

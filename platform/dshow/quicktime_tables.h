@@ -21,7 +21,7 @@ struct QuickTimeTables {
 };
 
 // Reads the edit lists, sample tables, sample times and key frames of each
-// track of a "moov" box's contents.
-QuickTimeTables ReadQuickTimeTables(const std::vector<unsigned char>& movie);
-// The samples the runs of a fragment (a "moof" box's contents) list.
-std::uint64_t QuickTimeFragmentSamples(const std::vector<unsigned char>& fragment);
+// track of an index (its top-level boxes but the media data, whole).
+QuickTimeTables ReadQuickTimeTables(const std::vector<unsigned char>& index);
+// The samples the fragments' runs in an index list.
+std::uint64_t QuickTimeFragmentSamples(const std::vector<unsigned char>& index);
