@@ -254,6 +254,16 @@ TEST(MovieReader, HostileFilesAreReadWithBoundedWorkAndMemory) {
              return true;
          },
          0, &fragmented},
+        {"a fragmented movie whose movie box runs over its fragments to the end of the file",
+         [](std::string* file) {
+             // The demuxer reads the fragments' runs inside the movie box.
+             const std::size_t movie = file->find("moov");
+             if (movie == std::string::npos || movie < 4) return false;
+             const std::uint32_t size = static_cast<std::uint32_t>(file->size() - (movie - 4));
+             for (int i = 0; i < 4; ++i) (*file)[movie - 4 + static_cast<std::size_t>(i)] = static_cast<char>(size >> (24 - 8 * i));
+             return true;
+         },
+         1, &fragmented},
         {"a chunk table claiming a million entries, what follows it read as them",
          [](std::string* file) {
              const std::size_t table = file->find("stco");
