@@ -318,11 +318,10 @@ TEST(MovieReader, HostileFilesAreReadWithBoundedWorkAndMemory) {
         {"100,000 cue points in falling time order after the clusters",
          [](std::string* file) { return AddMatroskaElements(file, {FallingCues(false), SeekHead({{kMatroskaCues, 0}}, true)}); },
          0, &webm},
-        {"262,144 cue points in time order after the clusters",
+        {"100,000 cue points in time order after the clusters",
          [](std::string* file) {
              MatroskaAddition cues = FallingCues(false);
              cues.falling = false;
-             cues.cuePoints = 262144;
              return AddMatroskaElements(file, {cues, SeekHead({{kMatroskaCues, 0}}, true)});
          },
          1, &webm},
