@@ -548,6 +548,24 @@ TEST(MovieReader, OrdinaryEditListsAreFollowedAndLongOnesAreNot) {
             dir.Write("group.mp4", bytes);
             EXPECT_TRUE(IndexFacts(longGroup).editsFarFromKeyFrames) << "the last key-frame table";
         }
+        // A picture of variable rate (a time-to-sample table after the
+        // first, which the demuxer keeps: 3,000 samples of 10 ticks, then
+        // 100 of 5,120): an edit is costed from the sample its media time
+        // falls in, run by run. 60 samples into the second run lies 10 after
+        // the second key frame; 10 into it, 3,010 after the first.
+        std::string runs("\0\0\0\0\0\0\0\x02", 8);
+        for (const std::uint32_t value : {3000u, 10u, 100u, 5120u})
+            for (int shift = 24; shift >= 0; shift -= 8) runs += static_cast<char>((value >> shift) & 0xFF);
+        for (const auto& [into, far] : {std::pair{60, false}, std::pair{10, true}}) {
+            SCOPED_TRACE(::testing::Message() << "an edit " << into << " samples into the second run");
+            std::string bytes = group;
+            ASSERT_TRUE(AddMp4SampleTableBox(&bytes, true, "stts", runs));
+            ASSERT_TRUE(SetMp4EditLists(&bytes, [&](const Mp4Track& track) {
+                return std::vector<Mp4Edit>{{track.movieScale, 3000 * 10 + into * 5120}};
+            }));
+            dir.Write("group.mp4", bytes);
+            EXPECT_EQ(IndexFacts(longGroup).editsFarFromKeyFrames, far);
+        }
     }
     // An "elst" of 4,096 entries inside the media data, and one in the
     // index with more entries than its box holds: neither is an edit list.
