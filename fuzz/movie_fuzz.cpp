@@ -11,13 +11,17 @@
 // that is no movie is refused; one that opens is run: its frames rendered
 // into a 16-bit surface one by one, asynchronously and synchronously, with a
 // seek between, its sound played. Nothing may read or write out of bounds,
-// overflow, hang or leak.
+// overflow, hang or leak; and what the library builds of an index, after
+// every open the judge of indexes let through and every seek, must stay
+// within what the judge counted and the limits (a disagreement aborts).
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -26,6 +30,8 @@
 #include "platform/ddraw.h"
 #include "platform/dshow.h"
 #include "platform/kernel.h"
+#include "dshow/movie_index_check.h"
+#include "dshow/movie_limits.h"
 #include "movie_boxes.h"
 #include "movie_writer.h"
 
@@ -37,9 +43,36 @@ void Drop(T*& object) {
     object = nullptr;
 }
 
+// The processor time an open or a seek may take here, under the
+// sanitizers (some ten times the open's budget).
+constexpr std::int64_t kMostNanoseconds = 5'000'000'000;
+
+// The judge held to the library: the index entries the library built no
+// more than the judge counted (and what reading may add, by the library's
+// own bound), the attachments it kept no more than the judge counted, the
+// judge's counts within the limits, the work within its time.
+void CheckIndex(const MovieIndexReport& report) {
+    const bool judged = report.judgedEntries != UINT64_MAX;
+    const bool agree = (!judged || report.builtEntries <= report.judgedEntries + report.readingEntries) &&
+                       (!judged || report.judgedEntries <= std::max(kMaxIndexSamples, kMaxCuePositions)) &&
+                       (report.judgedWholeBytes == UINT64_MAX ||
+                        (report.keptAttachmentBytes <= report.judgedWholeBytes && report.judgedWholeBytes <= kMaxAttachmentBytes)) &&
+                       report.nanoseconds <= kMostNanoseconds;
+    if (agree) return;
+    std::fprintf(stderr,
+                 "the index judge disagrees with the library after the %s of %s: entries judged %llu, built %llu "
+                 "(reading may add %llu); bytes read whole judged %llu, attachments kept %llu; %lld ns\n",
+                 report.seek ? "seek" : "open", report.path.c_str(), static_cast<unsigned long long>(report.judgedEntries),
+                 static_cast<unsigned long long>(report.builtEntries), static_cast<unsigned long long>(report.readingEntries),
+                 static_cast<unsigned long long>(report.judgedWholeBytes),
+                 static_cast<unsigned long long>(report.keptAttachmentBytes), static_cast<long long>(report.nanoseconds));
+    std::abort();
+}
+
 D_IDirectDraw7* DirectDraw() {
     static D_IDirectDraw7* directDraw = [] {
         PlatformSelectBackend(PlatformBackend::Headless);
+        SetMovieIndexObserver(CheckIndex);
         CoInitialize(nullptr);
         void* object = nullptr;
         if (FAILED(CoCreateInstance(CLSID_D_DirectDraw7, nullptr, CLSCTX_ALL, IID_D_IDirectDraw7, &object))) return (D_IDirectDraw7*)nullptr;
@@ -138,6 +171,78 @@ std::string WithEdits(std::string movie, int count, bool wholeTrack) {
     return edited ? movie : std::string();
 }
 
+// Small movies of the kinds whose index the judge must read as the demuxer
+// does: uncompressed sound whose chunk run claims 2^31 - 1 samples (the
+// chunk road), a size table of one sample followed by a compact one of
+// 100,000, two tracks of 1,000 samples with 16 edits of the whole track,
+// a key-frame table claiming more than its box holds, Matroska cue points
+// in falling time order before the clusters and after them, small
+// attachments found by the walk, behind a seek entry naming tags and
+// behind a nested seek head, and a damaged top level hiding attachments.
+std::vector<std::string> IndexBases(const std::string& path) {
+    std::vector<std::string> out;
+    const std::string mov = SmallMovie(path, "mov"), mp4 = SmallMovie(path, "mp4"), webm = SmallMovie(path, "webm");
+    const auto made = [&](std::string movie, const std::function<bool(std::string*)>& edit) {
+        out.push_back(edit(&movie) ? movie : std::string());
+    };
+    made(mov, [](std::string* f) { return SetMp4SoundTables(f, 1024, 1, 2147483647u) && AddMp4SoundTrackCopies(f, 3); });
+    made(mp4, [](std::string* f) {
+        std::string compact("\0\0\0\0\0\0\0\x04\0\x01\x86\xA0", 12);
+        compact += std::string(50000, '\x11');
+        return SetMp4SoundTables(f, 1, 1024, 1) && AddMp4SampleTableBox(f, false, "stz2", compact);
+    });
+    made(mp4, [](std::string* f) {
+        const bool edited =
+            SetMp4SoundTables(f, 1000, 1024, 1000) && AddMp4SoundTrackCopies(f, 1) &&
+            SetMp4EditLists(f, [](const Mp4Track& track) { return std::vector<Mp4Edit>(16, Mp4Edit{track.duration, 0}); });
+        f->append(std::string("\0\0\x10\0" "free", 8) + std::string(4096 - 8, '\0'));
+        return edited;
+    });
+    made(mp4, [](std::string* f) { return AddMp4SampleTableBox(f, true, "stps", std::string("\0\0\0\0\0\x0F\x42\x40\0\0\0\x01", 12)); });
+    MatroskaAddition falling;
+    falling.id = kMatroskaCues;
+    falling.cuePoints = 1000;
+    falling.falling = true;
+    MatroskaAddition attachments;
+    attachments.id = kMatroskaAttachments;
+    attachments.contents = MatroskaAttachmentContents(1024);
+    const auto seekHead = [](std::vector<std::pair<std::uint32_t, int>> seeks, bool front) {
+        MatroskaAddition head;
+        head.id = kMatroskaSeekHead;
+        head.seeks = std::move(seeks);
+        head.beforeClusters = front;
+        return head;
+    };
+    made(webm, [&](std::string* f) {
+        MatroskaAddition before = falling;
+        before.beforeClusters = true;
+        return AddMatroskaElements(f, {before});
+    });
+    made(webm, [&](std::string* f) { return AddMatroskaElements(f, {falling, seekHead({{kMatroskaCues, 0}}, true)}); });
+    made(webm, [&](std::string* f) {
+        MatroskaAddition walked = attachments;
+        walked.beforeClusters = true;
+        return AddMatroskaElements(f, {walked});
+    });
+    made(webm, [&](std::string* f) { return AddMatroskaElements(f, {attachments, seekHead({{kMatroskaTags, 0}}, true)}); });
+    made(webm, [&](std::string* f) {
+        return AddMatroskaElements(f, {attachments, seekHead({{kMatroskaAttachments, 0}}, false), seekHead({{kMatroskaSeekHead, 1}}, true)});
+    });
+    made(webm, [&](std::string* f) {
+        // Tags whose first tag claims more than they hold, the attachments
+        // after it within them.
+        MatroskaAddition tags;
+        tags.id = kMatroskaTags;
+        tags.beforeClusters = true;
+        const std::string hidden = MatroskaAttachmentContents(1024);
+        tags.contents = std::string("\x73\x73\x10\0\x10\0", 6) + "\x19\x41\xA4\x69\x01";
+        for (int shift = 48; shift >= 0; shift -= 8) tags.contents.push_back(static_cast<char>(hidden.size() >> shift));
+        tags.contents += hidden;
+        return AddMatroskaElements(f, {tags});
+    });
+    return out;
+}
+
 // The movies edits are made to, written once.
 const std::vector<std::vector<std::uint8_t>>& BaseMovies(const std::string& path) {
     static const std::vector<std::vector<std::uint8_t>> movies = [&] {
@@ -157,8 +262,10 @@ const std::vector<std::vector<std::uint8_t>>& BaseMovies(const std::string& path
             SmallMovie(path, "webm", [](TestMovieSpec* spec) { spec->jumpFromFrame = 2, spec->jumpSeconds = 1000000000000; }),
             SmallMovie(path, "ogg", [](TestMovieSpec* spec) { spec->jumpFromFrame = 2, spec->jumpSeconds = 1000000000000; }),
         };
+        std::vector<std::string> all = made;
+        for (const std::string& movie : IndexBases(path)) all.push_back(movie);
         std::vector<std::vector<std::uint8_t>> out;
-        for (const std::string& movie : made)
+        for (const std::string& movie : all)
             if (!movie.empty()) out.push_back(Bytes(movie));
         return out;
     }();

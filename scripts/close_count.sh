@@ -3,13 +3,14 @@
 # closes it in one of the title's first frames, and counts the closes that
 # were lost: the game still running some seconds later.
 #
-#   scripts/close_count.sh [--no-wm] [runs] [build folder]   (default 100, build/release)
+#   scripts/close_count.sh [--no-wm] [--no-glx] [runs] [build folder]   (default 100, build/release)
 #
 # With a window manager (openbox), the default, the close is asked of it
 # (_NET_CLOSE_WINDOW, as wmctrl -c does: the close a title-bar button or
 # Alt+F4 gives) and the game has 10 s to end. With --no-wm there is none, and
 # the window gets WM_DELETE_WINDOW itself, as a window manager sends it; the
-# game has 5 s.
+# game has 5 s. With --no-glx the display has no OpenGL (GLX), and the
+# window is drawn in software.
 #
 # The game's counters (KELVO_COUNTERS) tell the frame of the title's first
 # input read and the frame at which the close reached the game. The close
@@ -23,18 +24,20 @@
 set -euo pipefail
 self="$(cd "$(dirname "$0")" && pwd)/$(basename "$0")"
 mode=wm
-if [ "${1:-}" = "--no-wm" ]; then
-    mode=bare
+options=()
+while [[ "${1:-}" == --* ]]; do
+    case "$1" in
+        --no-wm) mode=bare ;;
+        --no-glx) export KELVO_XVFB_OPTIONS="-extension GLX" ;;
+        *) echo "close_count.sh: unknown option $1" >&2; exit 2 ;;
+    esac
+    options+=("$1")
     shift
-fi
+done
 runs="${1:-100}"
 build="$(cd "${2:-$(dirname "$0")/../build/release}" && pwd)"
 . "$(dirname "$self")/in_xvfb.sh"
-if [ "$mode" = wm ]; then
-    kelvo_in_xvfb "$build" "$self" "$runs" "$build"
-else
-    kelvo_in_xvfb "$build" "$self" --no-wm "$runs" "$build"
-fi
+kelvo_in_xvfb "$build" "$self" "${options[@]}" "$runs" "$build"
 folder="$3"
 cd "$folder"
 counters="$folder/counters"
@@ -50,20 +53,27 @@ else
     patience=5
 fi
 
-# presented, first-input and close of the counters file (run_counters.cpp).
+# presented, shown, first-input, close and opengl of the counters file
+# (run_counters.cpp); -1 each when there is none yet (the game ended before
+# its first present).
 read_counters() {
-    local a b c d e
+    local a b c d e f
+    presented=-1 shown=-1 first_input=-1 close=-1 opengl=-1
     [ -f "$counters" ] || return 1
-    { read -r _ a; read -r _ b; read -r _ c; read -r _ d; read -r _ e; } <"$counters" || return 1
-    [[ "$a" =~ ^[0-9]+$ && "$d" =~ ^-?[0-9]+$ && "$e" =~ ^-?[0-9]+$ ]] || return 1
-    presented=$a first_input=$d close=$e
+    { read -r _ a; read -r _ b; read -r _ c; read -r _ d; read -r _ e; read -r _ f; } <"$counters" || return 1
+    [[ "$a" =~ ^[0-9]+$ && "$b" =~ ^[0-9]+$ && "$d" =~ ^-?[0-9]+$ && "$e" =~ ^-?[0-9]+$ && "$f" =~ ^-?[0-9]+$ ]] ||
+        return 1
+    presented=$a shown=$b first_input=$d close=$e opengl=$f
 }
 
 # Closes window $1 once the counters file $2 says the title has presented $3
 # frames, through the window manager (mode wm) or straight to the window
 # (bare); prints the title frame it was sent at.
+# Run in the background only: python takes the place of the subshell, so
+# that killing the sender ends it (a sender left behind would watch the
+# next run's counters).
 close_sender() {
-    python3 - "$@" <<'PY'
+    exec python3 - "$@" <<'PY'
 import ctypes, sys, time
 window, path, after, mode = int(sys.argv[1]), sys.argv[2], int(sys.argv[3]), sys.argv[4]
 x = ctypes.CDLL("libX11.so.6")
@@ -108,7 +118,7 @@ print(presented - first_input)
 PY
 }
 
-lost=0 early=0
+lost=0 early=0 throughOpenGl=0
 for ((run = 1; run <= runs; run++)); do
     rm -f "$counters"
     KELVO_PLATFORM=sdl KELVO_COUNTERS="$counters" "$build/kelvo" >"game$run.log" 2>&1 &
@@ -128,6 +138,7 @@ for ((run = 1; run <= runs; run++)); do
     kill "$sender" 2>/dev/null || true
     wait "$sender" 2>/dev/null || true
     read_counters || true
+    [ "$opengl" -ne 1 ] || throughOpenGl=$((throughOpenGl + 1))
     if [ "$close" -ge 0 ] && [ "$first_input" -ge 0 ]; then
         at=$((close - first_input))
         [ "$at" -ge 0 ] && [ "$at" -le 24 ] && early=$((early + 1))
@@ -139,7 +150,8 @@ for ((run = 1; run <= runs; run++)); do
     fi
     if kill -0 "$pid" 2>/dev/null; then
         lost=$((lost + 1))
-        echo "run $run: $where; LOST"
+        echo "run $run: $where; LOST ($presented presented, $shown shown)"
+        grep '^kelvo:' "game$run.log" | sed 's/^/    /' || true
         kill "$pid"
         wait "$pid" 2>/dev/null || true
     else
@@ -149,5 +161,6 @@ for ((run = 1; run <= runs; run++)); do
     fi
     pid=
 done
-echo "$runs starts, $early closes arrived within the title's first 25 frames; $lost closes lost"
+echo "$runs starts ($throughOpenGl drawn through OpenGL), $early closes arrived within the title's first 25 frames;" \
+    "$lost closes lost"
 [ "$lost" -eq 0 ]

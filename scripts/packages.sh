@@ -5,7 +5,7 @@ libsdl2-dev libpng-dev zlib1g-dev libjpeg62-turbo-dev libvorbis-dev libogg-dev \
 libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libfluidsynth-dev \
 timgm6mb-soundfont libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-ipafont-gothic \
 googletest libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev libx11-dev xvfb xauth xdotool \
-python3 ccache lighttpd openbox wmctrl"
+python3 ccache lighttpd openbox wmctrl ffmpeg"
 
 kelvo_install_packages() {
     local missing=""

@@ -12,7 +12,6 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -27,87 +26,13 @@ extern "C" {
 #include "platform/backend.h"
 #include "platform/com.h"
 #include "platform/ddraw.h"
+#include "support/pattern_movie.h"
 
 namespace {
 
 constexpr int kPictures = 60;
 
-// A test card that moves: bars of gradients sliding sideways and a grid of
-// squares sliding down, as a generated test source's pictures are coded.
-void Pattern(AVFrame* frame, int n) {
-    for (int y = 0; y < frame->height; ++y)
-        for (int x = 0; x < frame->width; ++x) {
-            const int bar = ((x + 6 * n) / 64) % 8, square = (((x / 32) + ((y + 4 * n) / 32)) & 1) * 40;
-            frame->data[0][y * frame->linesize[0] + x] =
-                static_cast<std::uint8_t>(16 + bar * 24 + ((x + 6 * n) % 64) / 4 + (y < frame->height / 2 ? 0 : square));
-        }
-    for (int y = 0; y < frame->height / 2; ++y)
-        for (int x = 0; x < frame->width / 2; ++x) {
-            frame->data[1][y * frame->linesize[1] + x] = static_cast<std::uint8_t>(128 + ((x + n) & 63) - 32);
-            frame->data[2][y * frame->linesize[2] + x] = static_cast<std::uint8_t>(128 + ((y - n) & 63) - 32);
-        }
-}
-
-// An MP4 movie of kPictures pictures at 25 a second; false when it could
-// not be written.
-bool WriteMovie(const std::string& path, int width, int height) {
-    AVFormatContext* format = nullptr;
-    if (avformat_alloc_output_context2(&format, nullptr, "mp4", path.c_str()) < 0) return false;
-    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
-    AVStream* stream = avformat_new_stream(format, nullptr);
-    AVCodecContext* encoder = codec != nullptr ? avcodec_alloc_context3(codec) : nullptr;
-    AVFrame* frame = av_frame_alloc();
-    AVPacket* packet = av_packet_alloc();
-    bool ok = stream != nullptr && encoder != nullptr && frame != nullptr && packet != nullptr;
-    if (ok) {
-        encoder->width = width;
-        encoder->height = height;
-        encoder->pix_fmt = AV_PIX_FMT_YUV420P;
-        encoder->time_base = AVRational{1, 25};
-        if (format->oformat->flags & AVFMT_GLOBALHEADER) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        ok = avcodec_open2(encoder, codec, nullptr) >= 0 &&
-             avcodec_parameters_from_context(stream->codecpar, encoder) >= 0 &&
-             avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(format, nullptr) >= 0;
-        stream->time_base = encoder->time_base;
-        frame->format = AV_PIX_FMT_YUV420P;
-        frame->width = width;
-        frame->height = height;
-        ok = ok && av_frame_get_buffer(frame, 0) >= 0;
-    }
-    for (int n = 0; ok && n <= kPictures; ++n) {
-        if (n < kPictures) {
-            ok = av_frame_make_writable(frame) >= 0;
-            Pattern(frame, n);
-            frame->pts = n;
-        }
-        ok = ok && avcodec_send_frame(encoder, n < kPictures ? frame : nullptr) >= 0;
-        while (ok && avcodec_receive_packet(encoder, packet) == 0) {
-            av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
-            packet->stream_index = stream->index;
-            ok = av_interleaved_write_frame(format, packet) >= 0;
-        }
-    }
-    ok = ok && av_write_trailer(format) >= 0;
-    av_packet_free(&packet);
-    av_frame_free(&frame);
-    avcodec_free_context(&encoder);
-    if (format->pb != nullptr) avio_closep(&format->pb);
-    avformat_free_context(format);
-    return ok;
-}
-
-const std::string& MoviePath(int width, int height) {
-    static std::string paths[2];
-    std::string& path = paths[width > 640 ? 1 : 0];
-    if (path.empty()) {
-        path = (std::filesystem::temp_directory_path() / ("movie_bench_" + std::to_string(width) + ".mp4")).string();
-        if (!WriteMovie(path, width, height)) {
-            std::fprintf(stderr, "movie_bench: could not write %s\n", path.c_str());
-            std::exit(1);
-        }
-    }
-    return path;
-}
+const std::string& MoviePath(int width, int height) { return pattern_movie::Path(width, height, kPictures, false); }
 
 void ReportPictures(benchmark::State& state, std::int64_t pictures) {
     state.counters["per_picture"] =

@@ -41,12 +41,14 @@ void PlatformNoteCloseRequest();
 void PlatformResetRunCounters();
 // Video thread: an SDL window (SDL_CreateWindow's arguments) made for the
 // renderer that will draw in it, and that renderer: OpenGL's where the display
-// gives OpenGL, else the software renderer. Null when no window could be made.
+// gives OpenGL, else the software renderer. Null when no window could be
+// made, or none that either renderer can draw in (said once on stderr).
 void* PlatformMakeRenderedWindow(const char* title, int x, int y, int width, int height, unsigned flags);
 // Video thread: gives an SDL window the renderer frames are shown through:
 // OpenGL's when the window was made for OpenGL, else (or should that fail)
 // the software renderer. Neither makes the window anew, so that a window the
-// window manager, and the user, already know is never replaced.
-void PlatformMakeWindowRenderer(void* sdlWindow);
+// window manager, and the user, already know is never replaced. False when
+// neither can draw in it.
+bool PlatformMakeWindowRenderer(void* sdlWindow);
 // 1 when the newest window is drawn through OpenGL, 0 in software, -1 before any.
 int PlatformWindowThroughOpenGl();

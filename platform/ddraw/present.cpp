@@ -69,6 +69,7 @@ struct Screen {
     int textureWidth = 0, textureHeight = 0;
     Uint32 textureFormat = 0;
     std::vector<std::uint32_t> widened;  // an 8-bit frame through its palette
+    bool undrawable = false;             // no renderer could be had for the window
 };
 
 Screen& TheScreen() {
@@ -182,8 +183,9 @@ Uint32 SdlFormatFor(const PlatformPixelLayout& layout) {
 void ShowFrame(Screen& screen, const PlatformFrame& frame) {
     if (screen.window == nullptr || frame.width <= 0 || frame.height <= 0) return;
     if (screen.renderer == nullptr) {
-        screen.renderer = SDL_GetRenderer(screen.window);
-        if (screen.renderer == nullptr) PlatformMakeWindowRenderer(screen.window);
+        // A window no renderer can draw in is not tried again at each frame.
+        if (screen.undrawable) return;
+        screen.undrawable = !PlatformMakeWindowRenderer(screen.window);
         screen.renderer = SDL_GetRenderer(screen.window);
         if (screen.renderer == nullptr) return;
     }
@@ -263,6 +265,7 @@ void ReleaseScreen() {
     screen.texture = nullptr;
     screen.renderer = nullptr;
     screen.window = nullptr;
+    screen.undrawable = false;
     screen.period = std::chrono::microseconds(0);
 }
 

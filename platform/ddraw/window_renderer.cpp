@@ -75,45 +75,70 @@ const OpenGlRenderer* RendererToTry(std::string* why) {
     return nullptr;
 }
 
-// For the log: SDL's renderer, and the OpenGL implementation it draws through.
-std::string OpenGlDescribed(SDL_Renderer* renderer) {
-    SDL_RendererInfo info{};
-    SDL_GetRendererInfo(renderer, &info);
-    std::string text = std::string("drawn through OpenGL (SDL's ") + info.name + " renderer";
+// The name the current OpenGL context gives its implementation
+// (GL_RENDERER); empty when it names none.
+std::string OpenGlImplementation() {
     using GetString = const unsigned char* (*)(unsigned);
     constexpr unsigned kGlRenderer = 0x1F01;
     const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
     const unsigned char* name = getString != nullptr ? getString(kGlRenderer) : nullptr;
-    if (name != nullptr) text += std::string(", ") + reinterpret_cast<const char*>(name);
-    return text + ")";
+    return name != nullptr ? reinterpret_cast<const char*>(name) : "";
+}
+
+// For the log: SDL's renderer, and the OpenGL implementation it draws through.
+std::string OpenGlDescribed(SDL_Renderer* renderer, const std::string& implementation) {
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer, &info);
+    return std::string("drawn through OpenGL (SDL's ") + info.name + " renderer, " + implementation + ")";
 }
 
 // Gives a window made for OpenGL the renderer `wanted`; false, with the
-// reason, when it fails or an X error came while it was tried (the renderer
-// is let go then).
+// reason, when it fails, an X error came while it was tried, or its context
+// names no OpenGL implementation (the renderer is let go then). A context
+// without a name draws nothing: indirect GLX (LIBGL_ALWAYS_INDIRECT) on a
+// server that has no OpenGL of its own gives one.
 bool TryOpenGlRenderer(SDL_Window* window, const OpenGlRenderer& wanted, XErrorWatch& watch, std::string* why) {
     // No vertical-sync wait: the program paces itself.
     SDL_Renderer* renderer = SDL_CreateRenderer(window, RenderDriverIndex(wanted.name), 0);
     if (renderer == nullptr) *why = std::string("the ") + wanted.name + " renderer failed: " + SDL_GetError();
-    const std::string described = renderer != nullptr ? OpenGlDescribed(renderer) : "";
+    const std::string implementation = renderer != nullptr ? OpenGlImplementation() : "";
     const std::string error = watch.FirstError(window);
-    if (!error.empty()) {
-        *why = error + " while OpenGL was tried";
-        if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+    if (!error.empty()) *why = error + " while OpenGL was tried";
+    else if (renderer != nullptr && implementation.empty()) *why = "its context names no renderer: GL_RENDERER is empty";
+    if (renderer != nullptr && (!error.empty() || implementation.empty())) {
+        SDL_DestroyRenderer(renderer);
         renderer = nullptr;
         watch.FirstError(window);
     }
-    if (renderer != nullptr) Note(described, true);
+    if (renderer != nullptr) Note(OpenGlDescribed(renderer, implementation), true);
     return renderer != nullptr;
 }
 
-void DrawInSoftware(SDL_Window* window, const std::string& why) {
+// Gives the window SDL's software renderer; false, with SDL's reason, when
+// there is none for it (a display whose pixel format SDL does not know, as
+// an 8-bit one's).
+bool DrawInSoftware(SDL_Window* window, const std::string& why, std::string* whyNot) {
     // Into the window's own X image: left to itself SDL would draw the
     // window's picture through one of its OpenGL renderers.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const int software = RenderDriverIndex("software");
-    if (software >= 0 && SDL_CreateRenderer(window, software, 0) != nullptr) Note("drawn in software: " + why, false);
-    else Note(std::string("no renderer: ") + SDL_GetError(), false);
+    if (software >= 0 && SDL_CreateRenderer(window, software, 0) != nullptr) {
+        Note("drawn in software: " + why, false);
+        return true;
+    }
+    *whyNot = software >= 0 ? SDL_GetError() : "SDL has no software renderer";
+    Note("no renderer: " + *whyNot, false);
+    return false;
+}
+
+// Said once: a window that nothing can draw in is not made, rather than
+// left black while it is said to be drawn.
+void SayUndrawable(const std::string& whyNotSoftware, const std::string& whyNotOpenGl) {
+    static bool said = false;
+    if (said) return;
+    said = true;
+    std::fprintf(stderr, "kelvo: this display cannot be drawn on (in software: %s%s%s); no window is made\n",
+                 whyNotSoftware.c_str(), whyNotOpenGl.empty() ? "" : "; OpenGL: ", whyNotOpenGl.c_str());
 }
 
 }  // namespace
@@ -144,34 +169,45 @@ void* PlatformMakeRenderedWindow(const char* title, int x, int y, int width, int
         });
         if (!tried) why = "the display takes no connection for OpenGL";
         g_openGlFailed = !drawn;
-        // The game turns its log off: said where a player starting it sees it.
-        if (!drawn)
-            std::fprintf(stderr, "kelvo: OpenGL cannot draw the window (%s); it is drawn in software\n", why.c_str());
     }
     if (window == nullptr) window = SDL_CreateWindow(title, x, y, width, height, flags);
-    if (window != nullptr && !drawn) {
-        // Errors of the attempt that had no window to be waited for by.
-        const std::string error = watch.FirstError(window);
-        DrawInSoftware(window, why.empty() ? error : why);
+    if (window == nullptr || drawn) return window;
+    // Errors of the attempt that had no window to be waited for by.
+    const std::string error = watch.FirstError(window);
+    if (why.empty()) why = error;
+    std::string whyNot;
+    if (!DrawInSoftware(window, why, &whyNot)) {
+        SayUndrawable(whyNot, wanted != nullptr ? why : "");
+        SDL_DestroyWindow(window);
+        return nullptr;
     }
+    // The game turns its log off: said where a player starting it sees it.
+    if (wanted != nullptr)
+        std::fprintf(stderr, "kelvo: OpenGL cannot draw the window (%s); it is drawn in software\n", why.c_str());
     return window;
 }
 
-void PlatformMakeWindowRenderer(void* sdlWindow) {
+bool PlatformMakeWindowRenderer(void* sdlWindow) {
     auto* window = static_cast<SDL_Window*>(sdlWindow);
-    if (window == nullptr || SDL_GetRenderer(window) != nullptr) return;
+    if (window == nullptr) return false;
+    if (SDL_GetRenderer(window) != nullptr) return true;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     std::string why = "the window was not made for OpenGL";
+    std::string whyNotOpenGl;
     if ((SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL) != 0) {
         if (const OpenGlRenderer* wanted = RendererToTry(&why)) {
             XErrorWatch watch;
             bool drawn = false;
             RunMindingLostDisplay([&] { drawn = TryOpenGlRenderer(window, *wanted, watch, &why); });
-            if (drawn) return;
+            if (drawn) return true;
             g_openGlFailed = true;
+            whyNotOpenGl = why;
         }
     }
-    DrawInSoftware(window, why);
+    std::string whyNot;
+    if (DrawInSoftware(window, why, &whyNot)) return true;
+    SayUndrawable(whyNot, whyNotOpenGl);
+    return false;
 }
 
 bool PlatformTakeRendererNote(std::string* line) {

@@ -120,7 +120,14 @@ bool MediaReader::Open(const std::string& path, MediaKind kind, std::shared_ptr<
         NoteMovie(path, " is no plain file");
         return false;
     }
-    if (!OpenDemuxer() || !Probe(kind)) {
+    const std::int64_t openStart = ThreadProcessorNanoseconds();
+    const bool opened = OpenDemuxer();
+    const bool probed = opened && Probe(kind);
+    if (opened) {
+        index_.nanoseconds = ThreadProcessorNanoseconds() - openStart;
+        TellMovieIndex(index_);
+    }
+    if (!probed) {
         Close();
         return false;
     }
@@ -211,12 +218,14 @@ bool MediaReader::OpenDemuxer() {
     // that index is judged before.
     const AVInputFormat* demuxer = nullptr;
     bool followEdits = true;
+    index_ = MovieIndexReport{};
+    index_.path = path_;
     if (av_probe_input_buffer2(format_->pb, &demuxer, url.c_str(), nullptr, 0, 0) < 0 || demuxer == nullptr) {
         NoteMovie(path_, " is no movie of a kind played here");
         return false;
     }
     if (std::strcmp(demuxer->name, kQuickTimeFormat) == 0 && !JudgeQuickTimeIndex(&followEdits)) return false;
-    if (std::strcmp(demuxer->name, kMatroskaFormat) == 0 && !JudgeMatroskaAttachments()) return false;
+    if (std::strcmp(demuxer->name, kMatroskaFormat) == 0 && !JudgeMatroska()) return false;
     // The whitelist holds for the demuxer asked for too: a file the probe
     // takes for anything else is refused before that demuxer reads it.
     AVDictionary* options = nullptr;
@@ -230,6 +239,10 @@ bool MediaReader::OpenDemuxer() {
         NoteMovie(path_, " is no movie of a kind played here");
         return false;  // the library has freed the context
     }
+    // What the demuxer built as it opened, before the probe reads on (and
+    // lets go of what the streams not played hold).
+    index_.builtEntries = LibraryIndexEntries(format_);
+    index_.keptAttachmentBytes = LibraryAttachmentBytes(format_);
     return true;
 }
 
@@ -259,27 +272,49 @@ bool MediaReader::JudgeQuickTimeIndex(bool* followEdits) {
     // Edit lists are followed unless one is longer than real files carry or
     // their edits would have the decoder go through many samples only to
     // drop them.
-    *followEdits = !facts.longEditList && !facts.editsFarFromKeyFrames;
+    // So is an edit list whose edits would list the index again beyond
+    // what a file may list.
+    const bool editsListTooMuch = facts.editedIndexSamples > mostSamples;
+    *followEdits = !facts.longEditList && !facts.editsFarFromKeyFrames && !editsListTooMuch;
+    index_.judgedEntries = *followEdits ? facts.editedIndexSamples : facts.indexSamples;
     if (facts.longEditList) {
         NoteMovie(path_, " has an edit list of more than " + std::to_string(kMaxEditListEntries) +
                              " edits; its edit lists are not followed");
     } else if (facts.editsFarFromKeyFrames) {
         NoteMovie(path_, " has edits that would decode more than " + std::to_string(kMaxForcedSamples) +
                              " samples from key frames before them; its edit lists are not followed");
+    } else if (editsListTooMuch) {
+        NoteMovie(path_, "'s edits would list " + std::to_string(facts.editedIndexSamples) + " samples, more than the " +
+                             std::to_string(mostSamples) + " it may list; its edit lists are not followed");
     }
     return true;
 }
 
-bool MediaReader::JudgeMatroskaAttachments() {
+bool MediaReader::JudgeMatroska() {
     const MatroskaFacts facts = ReadMatroskaFacts(input_->Descriptor());
+    std::string refusal;
     if (facts.unreadable) {
-        NoteMovie(path_, " has more than " + std::to_string(kMaxTopLevelBoxes) + " elements at its top level; it is not played");
+        refusal = " has a top level too large to judge (more than " + std::to_string(kMaxTopLevelBoxes) + " elements, " +
+                  std::to_string(kMaxSeekTargets) + " seek entries or " + std::to_string(kMaxIndexBytes) +
+                  " bytes before its first cluster)";
+    } else if (facts.damaged) {
+        refusal = " has a damaged top level, or none that reaches a cluster, which would be searched byte by byte";
+    } else if (facts.wholeBytes > kMaxAttachmentBytes) {
+        refusal = " has " + std::to_string(facts.wholeBytes) + " bytes of attachments and other data read whole, more than " +
+                  std::to_string(kMaxAttachmentBytes);
+    } else if (facts.cuePositions > kMaxCuePositions) {
+        refusal = " has " + std::to_string(facts.cuePositions) + " cue points, more than " + std::to_string(kMaxCuePositions);
+    } else if (facts.cueMoves > kMaxCueMoves) {
+        refusal = " has cue points out of time order that would move " + std::to_string(facts.cueMoves) +
+                  " entries of the index, more than " + std::to_string(kMaxCueMoves);
+    }
+    if (!refusal.empty()) {
+        NoteMovie(path_, refusal + "; it is not played");
         return false;
     }
-    if (facts.attachmentBytes <= kMaxAttachmentBytes) return true;
-    NoteMovie(path_, " has " + std::to_string(facts.attachmentBytes) + " bytes of attachments, more than " +
-                         std::to_string(kMaxAttachmentBytes) + "; it is not played");
-    return false;
+    index_.judgedEntries = facts.cuePositions;
+    index_.judgedWholeBytes = facts.wholeBytes;
+    return true;
 }
 
 bool MediaReader::Probe(MediaKind kind) {
@@ -485,9 +520,20 @@ bool MediaReader::Seek(LONGLONG time) {
     if (__builtin_add_overflow(av_rescale_q(time - startOffset_, kStreamTimeBase, stream->time_base), streamStart_,
                                &target))
         return false;
-    if (av_seek_frame(format_, stream_, target, AVSEEK_FLAG_BACKWARD) < 0 &&
-        av_seek_frame(format_, stream_, target, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0)
-        return false;
+    const std::int64_t seekStart = ThreadProcessorNanoseconds();
+    const bool sought = av_seek_frame(format_, stream_, target, AVSEEK_FLAG_BACKWARD) >= 0 ||
+                        av_seek_frame(format_, stream_, target, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) >= 0;
+    if (MovieIndexObserved()) {
+        // A Matroska file's cues after its clusters are read at the first
+        // seek; every demuxer may have added what it read.
+        MovieIndexReport report = index_;
+        report.seek = true;
+        report.builtEntries = LibraryIndexEntries(format_);
+        if (std::strcmp(format_->iformat->name, kMatroskaFormat) == 0) report.readingEntries = LibraryReadingEntries(format_);
+        report.nanoseconds = ThreadProcessorNanoseconds() - seekStart;
+        TellMovieIndex(report);
+    }
+    if (!sought) return false;
     avcodec_flush_buffers(decoder_);
     peeked_ = false;
     // The parser starts afresh too: what it read last is of another place.

@@ -8,6 +8,7 @@
 
 #include "dshow/movie_budget.h"
 #include "dshow/movie_file_input.h"
+#include "dshow/movie_index_check.h"
 #include "dshow/movie_limits.h"
 #include "platform/types.h"
 
@@ -69,7 +70,7 @@ private:
     // and whether its edit lists are followed; the reason noted if not.
     bool JudgeQuickTimeIndex(bool* followEdits);
     // Whether a Matroska file's attachments may be read by its demuxer.
-    bool JudgeMatroskaAttachments();
+    bool JudgeMatroska();
     // Learns what the headers leave open of the streams the movie plays.
     bool Probe(MediaKind kind);
     // Within 4096 a side.
@@ -117,4 +118,7 @@ private:
     bool droppedTimes_ = false;     // said once on the debug output
     std::string path_;
     bool refusedSize_ = false;     // said once on the debug output
+    // What the judge of the file's index counted, and, at the open, what
+    // the library built; told to the index's observer.
+    MovieIndexReport index_;
 };

@@ -13,6 +13,8 @@ extern "C" {
 
 namespace {
 
+std::atomic<void (*)()> g_workHook{nullptr};
+
 std::int64_t ThreadNanoseconds() {
     timespec now{};
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -46,6 +48,9 @@ void MovieBudget::Charge() {
     if (depth_ == 0) return;
     const std::int64_t now = ThreadNanoseconds();
     balance_ -= now - mark_;
+    // The open is bounded by its own time; what earns nothing counts from
+    // the first thing the movie played.
+    if (earnedOnce_) sinceEarned_ += now - mark_;
     mark_ = now;
 }
 
@@ -55,6 +60,10 @@ std::int64_t MovieBudget::LargestShare() const {
 
 void MovieBudget::Earn(std::int64_t nanoseconds) {
     Charge();
+    if (nanoseconds > 0) {
+        sinceEarned_ = 0;
+        earnedOnce_ = true;
+    }
     const std::int64_t saved = limits_.openNanoseconds + limits_.savedPictures * LargestShare();
     balance_ = std::min(balance_ + nanoseconds, std::max(saved, balance_));
 }
@@ -74,12 +83,22 @@ std::int64_t MovieBudget::Balance() {
     return balance_;
 }
 
+void SetMovieWorkHookForTests(void (*hook)()) { g_workHook = hook; }
+
 bool MovieBudget::Allows() {
+    if (void (*hook)() = g_workHook.load()) hook();
     if (spent_ || stopped_) return false;
     Charge();
-    if (depth_ == 0 || balance_ >= 0) return true;
+    if (depth_ == 0) return true;
+    const std::int64_t mostWithoutPlay = std::max(limits_.workWithoutPlayNanoseconds, LargestShare());
+    if (balance_ >= 0 && sinceEarned_ <= mostWithoutPlay) return true;
     spent_ = true;
-    NoteMovie(path_, " took more processor time than what it played earns; it ends here");
+    if (balance_ < 0) {
+        NoteMovie(path_, " took more processor time than what it played earns; it ends here");
+    } else {
+        NoteMovie(path_, " worked " + std::to_string(sinceEarned_ / 1'000'000) +
+                             " ms of processor time without a picture or sound to play; it ends here");
+    }
     return false;
 }
 
@@ -110,7 +129,8 @@ void MovieBudget::NoteBeyondBytes(std::int64_t bytes, std::int64_t pictures) {
 }
 
 void MovieBudget::ChooseHandedOut(std::int64_t bytes, int decoding) {
-    if (handedOut_ != 0 || bytes <= 0) return;
+    if (bytes <= 0 || bytes == handedOutBytes_) return;
+    handedOutBytes_ = bytes;
     const std::int64_t fit = limits_.pictureBytes / bytes - decoding;
     handedOut_ = bytes > kLargePictureBytes ? 1
                                             : static_cast<int>(std::clamp<std::int64_t>(fit, 1, kMostPicturesHandedOut));

@@ -21,6 +21,11 @@
 struct AVCodecContext;
 struct AVFrame;
 
+// Tests only: called at every look a movie's work takes at its budget
+// (between the packets it reads, on whatever thread works), so that a test
+// can hold a decoding thread in the middle of its work. Null: none.
+void SetMovieWorkHookForTests(void (*hook)());
+
 class MovieBudget : public std::enable_shared_from_this<MovieBudget> {
 public:
     using Limits = MovieBudgetLimits;
@@ -66,9 +71,10 @@ public:
     bool AllowsPicture(const AVFrame* picture);
     // Decoded pictures a picture's reader may have handed out and not yet
     // let go (the one being shown and those waiting), beside those its
-    // decoder holds; chosen at the first picture: up to 4 of small ones, so
-    // that one that takes longer than most to decode is not seen, as many
-    // as the bytes allow of large ones, one of the largest. 1 until then.
+    // decoder holds; chosen anew for each size of picture the decoder makes:
+    // up to 4 of small ones, so that one that takes longer than most to
+    // decode is not seen, as many as the bytes allow of large ones, one of
+    // the largest. 1 until the first.
     int PicturesHandedOut() const { return std::max(handedOut_.load(), 1); }
 
     // The interrupt callback of the library's demuxers: non-zero ends what
@@ -82,8 +88,8 @@ private:
     // Whether a picture (or sound frame) of `bytes` may be made for a decoder
     // that may come to hold `pictures` of its size; counted if so.
     bool Reserve(std::int64_t bytes, std::int64_t pictures);
-    // Chooses, at the first picture, how many may be handed out beside the
-    // `decoding` the decoder may hold.
+    // Chooses, for pictures of `bytes`, how many may be handed out beside
+    // the `decoding` the decoder may hold.
     void ChooseHandedOut(std::int64_t bytes, int decoding);
     void NoteBeyondBytes(std::int64_t bytes, std::int64_t pictures);
     // The working thread's processor time since the last charge, taken from
@@ -98,12 +104,15 @@ private:
     std::atomic<bool> spent_{false};
     std::atomic<bool> stopped_{false};
     std::atomic<int> handedOut_{0};
+    std::int64_t handedOutBytes_ = 0;  // the picture size it was chosen for
     bool refusedBytes_ = false;  // said once
 
     // The working thread's state: touched only by the thread that works.
     int depth_ = 0;
     std::int64_t mark_ = 0;  // its processor time at the last charge
     std::int64_t balance_ = 0;
+    std::int64_t sinceEarned_ = 0;  // work since the movie last earned
+    bool earnedOnce_ = false;
     bool started_ = false;
     std::int64_t framePixels_ = 0;  // of the largest picture made
     int heldBack_ = 0;              // the most pictures its decoder holds back to reorder

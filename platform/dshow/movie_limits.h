@@ -67,10 +67,21 @@ inline constexpr int kMaxTopLevelBoxes = 100000;
 inline constexpr std::uint64_t kMaxIndexSamples = std::uint64_t{1} << 21;
 
 // ---- the top level of a Matroska file -------------------------------------------------
-// The library keeps several copies of a Matroska file's attachments (fonts,
-// cover pictures) for each demuxer that opens it: a file whose attachments
-// come to more than this is not played.
+// The library keeps several copies of what a Matroska file's demuxer reads
+// whole as it opens it (attachments such as fonts and cover pictures, codec
+// data, tags) for each demuxer that opens the file: a file whose elements
+// read whole come to more than this is not played.
 inline constexpr std::uint64_t kMaxAttachmentBytes = std::uint64_t{16} << 20;
+// A file's seek heads list a few dozen places; the places they point at,
+// seek heads there included, are judged up to this many.
+inline constexpr std::size_t kMaxSeekTargets = 1024;
+// The cue points' track positions the demuxer lists in its index, read at
+// the open or at the first seek, each some hundred bytes with its parse:
+// a cue a second for three days. Real files list their cues in time
+// order; one listed before the times of those already listed moves them
+// in the index, and the entries so moved are held to this (some 50 ms).
+inline constexpr std::uint64_t kMaxCuePositions = std::uint64_t{1} << 18;
+inline constexpr std::uint64_t kMaxCueMoves = std::uint64_t{1} << 22;
 
 // ---- reading ------------------------------------------------------------------
 // What the demuxers read through at a time.
@@ -104,6 +115,11 @@ struct MovieBudgetLimits {
     // The savings hold the open's time and this many of the largest
     // picture's shares.
     int savedPictures = 8;
+    // Work that earns nothing (frames decoded only to be dropped as damage)
+    // may run this long, or as long as one of the largest picture's shares,
+    // before the movie ends: whatever it has saved, a movie that plays
+    // nothing stops working at once.
+    std::int64_t workWithoutPlayNanoseconds = 1'000'000'000;
     // The pictures all the movie's decoders hold at once, with those handed
     // out and not yet let go. A picture of 4096 x 4096 in 4:2:0 with 8 bits
     // is 24 MiB: seven of them (three references, the one decoded, two held

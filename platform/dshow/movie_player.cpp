@@ -1,7 +1,9 @@
 #include "dshow/movie_player.h"
 
 #include <algorithm>
-#include <set>
+#include <cstdlib>
+#include <thread>
+#include <vector>
 
 #include "dshow/movie_notes.h"
 #include "dshow/movie_sound.h"
@@ -19,28 +21,117 @@ constexpr STREAM_TIME kUnitsPerMillisecond = 10000;
 // may decode before a picture's turn.
 constexpr int kShortSoundPieces = 32;
 
-// The players whose threads run, for the process's exit. Never destroyed:
-// it is read on the way out.
-struct LivePlayers {
-    std::mutex mutex;
-    std::set<MoviePlayer*> players;
+struct Picture {
+    AVFrame* frame = nullptr;  // a reference of the decoder's picture
+    STREAM_TIME time = 0;
 };
 
-LivePlayers& Live() {
-    static LivePlayers* live = new LivePlayers;
-    return *live;
+void Free(Picture* picture) { av_frame_free(&picture->frame); }
+
+}  // namespace
+
+struct MoviePlayer::Decoding {
+    Decoding(const std::string& path, const MovieBudgetLimits& limits)
+        : budget(std::make_shared<MovieBudget>(path, limits)) {}
+    ~Decoding() {
+        for (Picture& picture : pictures) Free(&picture);
+    }
+
+    // The decoding thread's loop, until it is stopped.
+    void Run();
+    void DecodePicture(std::unique_lock<std::mutex>& lock);
+    // The thread stops at its next look: a picture in decode is finished
+    // and dropped, and the readers give up at their next read.
+    void Stop();
+    std::size_t HandedOutAtMost() const { return static_cast<std::size_t>(budget->PicturesHandedOut()); }
+
+    std::shared_ptr<MovieBudget> budget;  // shared by the picture's reader and the sound's
+    MediaReader video;                    // the decoding thread's, once open
+    // Shared with the caller (and, for the sound, the mixer).
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::unique_ptr<MovieSound> sound;  // it waits on the mutex and the condition
+    std::deque<Picture> pictures;       // decoded, in order, not yet shown
+    std::size_t inUse = 0;              // taken by the caller, not yet let go
+    bool picturesEnded = false;         // the reader has none left
+    bool stopping = false;
+    std::uint64_t generation = 0;  // one more for each seek
+    std::uint64_t readerGeneration = 0;
+    STREAM_TIME seekTarget = 0;
+    STREAM_TIME dropBefore = 0;  // pictures before a seek's target are dropped
+};
+
+namespace {
+
+// Every movie's decoding thread, so that the process's exit can stop them
+// and wait for them before the objects they use go. It is never destroyed:
+// a thread may end while the process exits.
+class DecodingThreads {
+public:
+    void Start(const std::shared_ptr<MoviePlayer::Decoding>& decoding, void (*run)(std::shared_ptr<MoviePlayer::Decoding>)) {
+        // Stopped with the other threads a program leaving without its end
+        // leaves running: from the main thread's exit before any handler
+        // (one registered at the first start runs after the statics made
+        // since, a library's among them), and before the threads that play
+        // the sound and show the pictures.
+        PlatformStopBeforeExit([] { Threads().StopAllAndWait(); });
+        {
+            std::lock_guard lock(mutex_);
+            std::erase_if(decodings_, [](const std::weak_ptr<MoviePlayer::Decoding>& d) { return d.expired(); });
+            decodings_.push_back(decoding);
+            ++running_;
+        }
+        std::thread(run, decoding).detach();
+    }
+    void Ended() {
+        std::lock_guard lock(mutex_);
+        --running_;
+        ended_.notify_all();
+    }
+    int Running() {
+        std::lock_guard lock(mutex_);
+        return running_;
+    }
+    static DecodingThreads& Threads() {
+        static auto* threads = new DecodingThreads;
+        return *threads;
+    }
+
+private:
+    void StopAllAndWait();
+
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    std::vector<std::weak_ptr<MoviePlayer::Decoding>> decodings_;
+    int running_ = 0;
+};
+
+void DecodingThreads::StopAllAndWait() {
+    std::unique_lock lock(mutex_);
+    for (const auto& weak : decodings_)
+        if (const auto decoding = weak.lock()) decoding->Stop();
+    ended_.wait(lock, [this] { return running_ == 0; });
+}
+
+// The thread itself: it holds the movie's objects while it works and, when
+// the player has gone, frees them once it is stopped.
+void RunDecoding(std::shared_ptr<MoviePlayer::Decoding> decoding) {
+    decoding->Run();
+    decoding.reset();
+    DecodingThreads::Threads().Ended();
 }
 
 }  // namespace
 
-std::shared_ptr<MoviePlayer> MoviePlayer::Open(const std::string& nativePath, bool withSound) {
+std::shared_ptr<MoviePlayer> MoviePlayer::Open(const std::string& nativePath, bool withSound,
+                                               const MovieBudgetLimits& limits) {
     std::shared_ptr<MoviePlayer> player(new MoviePlayer);
-    player->budget_ = std::make_shared<MovieBudget>(nativePath);
+    const auto decoding = std::make_shared<Decoding>(nativePath, limits);
     player->waitForPictures_ = PlatformIsHeadless();
     {
-        const MovieBudget::Work work(*player->budget_);
-        MediaReader& video = player->video_;
-        if (!video.Open(nativePath, MediaKind::Video, player->budget_)) return nullptr;
+        const MovieBudget::Work work(*decoding->budget);
+        MediaReader& video = decoding->video;
+        if (!video.Open(nativePath, MediaKind::Video, decoding->budget)) return nullptr;
         // The reader made the first picture at the open: its size is the movie's.
         player->width_ = video.Width();
         player->height_ = video.Height();
@@ -50,60 +141,55 @@ std::shared_ptr<MoviePlayer> MoviePlayer::Open(const std::string& nativePath, bo
             Picture picture{av_frame_alloc(), video.FrameTime()};
             if (picture.frame == nullptr) return nullptr;
             av_frame_move_ref(picture.frame, first);
-            player->pictures_.push_back(picture);
+            decoding->pictures.push_back(picture);
         } else {
-            player->picturesEnded_ = true;
+            decoding->picturesEnded = true;
         }
-        player->handedOut_ = static_cast<std::size_t>(player->budget_->PicturesHandedOut());
         player->duration_ = video.Duration();
         if (withSound) {
-            player->sound_ =
-                MovieSound::Open(nativePath, player->budget_, video.Origin(), player->mutex_, player->changed_);
-            if (player->sound_) player->duration_ = std::max(player->duration_, player->sound_->Duration());
+            decoding->sound = MovieSound::Open(nativePath, decoding->budget, video.Origin(), decoding->mutex,
+                                               decoding->changed);
+            if (decoding->sound) player->duration_ = std::max(player->duration_, decoding->sound->Duration());
         }
     }
-    player->thread_ = std::thread(&MoviePlayer::Run, player.get());
-    {
-        std::lock_guard lock(Live().mutex);
-        Live().players.insert(player.get());
+    try {
+        DecodingThreads::Threads().Start(decoding, &RunDecoding);
+    } catch (const std::system_error&) {
+        DecodingThreads::Threads().Ended();
+        NoteMovie(nativePath, ": no thread could be started to decode it; it is not played");
+        return nullptr;
     }
-    PlatformStopBeforeExit(StopAllAtExit);
+    player->decoding_ = decoding;
     return player;
 }
 
 MoviePlayer::~MoviePlayer() {
-    {
-        // Once out of the set, the exit's stop no longer touches the thread.
-        std::lock_guard lock(Live().mutex);
-        Live().players.erase(this);
-    }
-    StopThread();
-    sound_.reset();
-    for (Picture& picture : pictures_) Free(&picture);
+    if (!decoding_) return;
+    Decoding& d = *decoding_;
+    // Headless, what played up to this moment is heard first.
+    if (d.sound) d.sound->KeepUp();
+    d.Stop();
+    // The mixer lets go of the sound now; the thread frees it with the rest
+    // once the picture it may be decoding is done.
+    if (d.sound) d.sound->Detach();
 }
 
-void MoviePlayer::StopThread() {
+int MoviePlayer::ThreadsRunning() { return DecodingThreads::Threads().Running(); }
+
+void MoviePlayer::Decoding::Stop() {
     {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-        if (sound_) sound_->Stop();
-        changed_.notify_all();
+        std::lock_guard lock(mutex);
+        stopping = true;
+        if (sound) sound->Stop();
+        changed.notify_all();
     }
     // The readers give up at their next look at the budget.
-    budget_->Stop();
-    if (thread_.joinable()) thread_.join();
+    budget->Stop();
 }
 
-void MoviePlayer::StopAllAtExit() {
-    std::lock_guard lock(Live().mutex);
-    for (MoviePlayer* player : Live().players) player->StopThread();
-}
-
-void MoviePlayer::Free(Picture* picture) { av_frame_free(&picture->frame); }
-
-void MoviePlayer::Run() {
-    const MovieBudget::Work work(*budget_);
-    std::unique_lock lock(mutex_);
+void MoviePlayer::Decoding::Run() {
+    const MovieBudget::Work work(*budget);
+    std::unique_lock lock(mutex);
     // When both want work they take turns, so a sound that is all dropped
     // damage cannot keep the pictures waiting (nor pictures the sound). A
     // sound that is short of a quarter second (at the start, after a seek)
@@ -111,13 +197,13 @@ void MoviePlayer::Run() {
     // decode, or to find, than the sound ready to play.
     bool soundTurn = true;
     int soundPieces = 0;  // sound turns since the last picture's
-    while (!stopping_) {
-        const bool soundWants = sound_ && sound_->Wants();
+    while (!stopping) {
+        const bool soundWants = sound && sound->Wants();
         const bool picturesWant =
-            readerGeneration_ != generation_ || (!picturesEnded_ && pictures_.size() + inUse_ < handedOut_);
-        const bool soundFirst = soundWants && soundPieces < kShortSoundPieces && sound_->Short();
+            readerGeneration != generation || (!picturesEnded && pictures.size() + inUse < HandedOutAtMost());
+        const bool soundFirst = soundWants && soundPieces < kShortSoundPieces && sound->Short();
         if (soundWants && (soundTurn || !picturesWant || soundFirst)) {
-            sound_->DecodeSome(lock);
+            sound->DecodeSome(lock);
             soundTurn = false;
             ++soundPieces;
         } else if (picturesWant) {
@@ -125,46 +211,47 @@ void MoviePlayer::Run() {
             soundTurn = true;
             soundPieces = 0;
         } else {
-            changed_.wait(lock);
+            changed.wait(lock);
         }
     }
 }
 
-void MoviePlayer::DecodePicture(std::unique_lock<std::mutex>& lock) {
-    if (readerGeneration_ != generation_) {
-        readerGeneration_ = generation_;
-        const STREAM_TIME target = seekTarget_;
+void MoviePlayer::Decoding::DecodePicture(std::unique_lock<std::mutex>& lock) {
+    if (readerGeneration != generation) {
+        readerGeneration = generation;
+        const STREAM_TIME target = seekTarget;
         lock.unlock();
         // A file that cannot seek goes on from where it stands, its pictures
         // before the target dropped.
-        if (!video_.Seek(target)) NoteMovie(budget_->Path(), ": a seek failed; the pictures go on from where they were");
+        if (!video.Seek(target) && !budget->Spent() && !stopping)
+            NoteMovie(budget->Path(), ": a seek failed; the pictures go on from where they were");
         lock.lock();
-        dropBefore_ = target;
+        dropBefore = target;
         return;
     }
-    const std::uint64_t generation = readerGeneration_;
+    const std::uint64_t decodingGeneration = readerGeneration;
     lock.unlock();
     Picture picture;
-    if (AVFrame* decoded = video_.Next()) {
+    if (AVFrame* decoded = video.Next()) {
         picture.frame = av_frame_alloc();
         if (picture.frame != nullptr) av_frame_move_ref(picture.frame, decoded);
-        picture.time = video_.FrameTime();
+        picture.time = video.FrameTime();
     }
     const bool ended = picture.frame == nullptr;
     lock.lock();
-    if (generation != generation_) {
+    if (decodingGeneration != generation) {
         Free(&picture);
         return;
     }
     if (ended) {
-        picturesEnded_ = true;
-    } else if (picture.time + 1 < dropBefore_) {
+        picturesEnded = true;
+    } else if (picture.time + 1 < dropBefore) {
         Free(&picture);  // decoded on the way to a seek's target
     } else {
-        pictures_.push_back(picture);
-        dropBefore_ = 0;
+        pictures.push_back(picture);
+        dropBefore = 0;
     }
-    changed_.notify_all();
+    changed.notify_all();
 }
 
 MoviePlayer::State MoviePlayer::CurrentState() {
@@ -182,66 +269,69 @@ void MoviePlayer::SetState(State state) {
     base_ = Time();
     runStart_ = timeGetTime();
     state_ = state;
-    if (sound_) sound_->SetRunning(state == State::Running);
+    if (decoding_->sound) decoding_->sound->SetRunning(state == State::Running);
     Pump();
 }
 
 HRESULT MoviePlayer::Seek(STREAM_TIME time) {
     time = std::clamp<STREAM_TIME>(time, 0, kMaxStreamTime);
+    Decoding& d = *decoding_;
     {
-        std::lock_guard lock(mutex_);
-        ++generation_;
-        seekTarget_ = time;
-        for (Picture& picture : pictures_) Free(&picture);
-        pictures_.clear();
-        picturesEnded_ = false;
-        changed_.notify_all();
+        std::lock_guard lock(d.mutex);
+        ++d.generation;
+        d.seekTarget = time;
+        for (Picture& picture : d.pictures) Free(&picture);
+        d.pictures.clear();
+        d.picturesEnded = false;
+        d.changed.notify_all();
     }
     base_ = time;
     runStart_ = timeGetTime();
-    if (sound_) sound_->Seek(time);
-    // A request still waiting is answered from the new place.
-    if (Pending()) AnswerPending(base_);
+    if (d.sound) d.sound->Seek(time);
+    // A request still waiting is answered from the new place by the next
+    // look at it, clock running or not; the seek itself waits for nothing.
+    answerAfterSeek_ = Pending();
     return S_OK;
 }
 
 bool MoviePlayer::ShowDue(STREAM_TIME now, bool any, const Request& request) {
-    std::unique_lock lock(mutex_);
+    Decoding& d = *decoding_;
+    std::unique_lock lock(d.mutex);
     Picture taken;  // due, not yet shown
     bool shown = false;
     const auto show = [&] {
-        inUse_ = 1;
+        d.inUse = 1;
         lock.unlock();
         writer_.Write(taken.frame, request.surface, request.wholeSurface ? nullptr : &request.rect);
         Free(&taken);
         lock.lock();
-        inUse_ = 0;
+        d.inUse = 0;
         shown = true;
-        changed_.notify_all();
+        d.changed.notify_all();
     };
     for (;;) {
-        if (pictures_.empty()) {
+        if (d.pictures.empty()) {
             // Headless, what comes next is waited for (the picture due so
             // far shown first when the decoding thread may not make another
             // while it is held); a synchronous request waits for its picture.
             const bool wait = waitForPictures_ || (any && !shown && taken.frame == nullptr);
-            if (picturesEnded_ || stopping_ || !wait) break;
-            if (taken.frame != nullptr && pictures_.size() + inUse_ >= handedOut_) {
+            if (d.picturesEnded || d.stopping || !wait) break;
+            if (taken.frame != nullptr && d.pictures.size() + d.inUse >= d.HandedOutAtMost()) {
                 show();
             } else {
-                changed_.wait(lock);
+                d.changed.wait(lock);
             }
             continue;
         }
-        Picture& next = pictures_.front();
+        Picture& next = d.pictures.front();
         if (!any && next.time > now) break;
         // A late reader gets the newest picture that is due; those before it
         // are passed over, as a renderer that keeps to its clock drops them.
         Free(&taken);
         taken = next;
-        pictures_.pop_front();
-        inUse_ = 1;
-        changed_.notify_all();
+        d.pictures.pop_front();
+        d.inUse = 1;
+        d.changed.notify_all();
         if (any) break;
     }
     if (taken.frame != nullptr) show();
@@ -258,8 +348,8 @@ HRESULT MoviePlayer::Update(D_IDirectDrawSurface7* surface, const RECT* rect, bo
     request.event = event;
     if (ShowDue(async ? Time() : 0, !async, request)) return S_OK;
     {
-        std::lock_guard lock(mutex_);
-        if (!async || (pictures_.empty() && picturesEnded_)) return D_MS_S_ENDOFSTREAM;
+        std::lock_guard lock(decoding_->mutex);
+        if (!async || (decoding_->pictures.empty() && decoding_->picturesEnded)) return D_MS_S_ENDOFSTREAM;
     }
     pending_ = request;
     return D_MS_S_PENDING;
@@ -269,23 +359,27 @@ void MoviePlayer::AnswerPending(STREAM_TIME now) {
     if (!ShowDue(now, false, pending_)) {
         // At the end of the stream the request is answered without one, so
         // its caller hears of the end at its next request.
-        std::lock_guard lock(mutex_);
-        if (!pictures_.empty() || !picturesEnded_) return;
+        std::lock_guard lock(decoding_->mutex);
+        if (!decoding_->pictures.empty() || !decoding_->picturesEnded) return;
     }
     const HANDLE event = pending_.event;
     pending_ = Request{};
+    answerAfterSeek_ = false;
     if (event != nullptr) SetEvent(event);
 }
 
 void MoviePlayer::Forget(D_IDirectDrawSurface7* surface) {
-    if (pending_.surface == surface) pending_ = Request{};
+    if (pending_.surface != surface) return;
+    pending_ = Request{};
+    answerAfterSeek_ = false;
 }
 
 void MoviePlayer::Pump() {
-    if (Pending() && state_ == State::Running) AnswerPending(Time());
+    if (decoding_->sound) decoding_->sound->KeepUp();
+    if (Pending() && (state_ == State::Running || answerAfterSeek_)) AnswerPending(Time());
 }
 
 void MoviePlayer::SetVolume(LONG volume) {
     volume_ = volume;
-    if (sound_) sound_->SetVolume(volume);
+    if (decoding_->sound) decoding_->sound->SetVolume(volume);
 }

@@ -6,10 +6,12 @@
 // what was shown, its sound a second ahead of what was played. The caller's
 // calls take the newest picture that is due and convert it into the
 // surface; they never wait for a picture to be decoded, and the sound plays
-// to its end whatever the caller does. On the headless backend the clock is
-// the virtual one, and a caller that looks for the picture that is due (or
-// the mixer for its sound) waits for the decoding thread to reach it, so
-// what a test sees depends on its script alone.
+// to its end whatever the caller does. A player that goes away does not wait
+// for the picture in decode either: its thread finishes that picture apart
+// from the caller, then frees what the movie held. On the headless backend
+// the clock is the virtual one, and a caller that looks for the picture that
+// is due (or the mixer for its sound) waits for the decoding thread to reach
+// it, so what a test sees depends on its script alone.
 #pragma once
 
 #include <condition_variable>
@@ -17,7 +19,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "dshow/media_reader.h"
 #include "dshow/movie_picture.h"
@@ -28,8 +29,11 @@ class MovieSound;
 
 class MoviePlayer {
 public:
-    // Null when the file has no video stream that decodes.
-    static std::shared_ptr<MoviePlayer> Open(const std::string& nativePath, bool withSound);
+    // Null when the file has no video stream that decodes. The movie is held
+    // to `limits` (tests ask for smaller ones).
+    static std::shared_ptr<MoviePlayer> Open(const std::string& nativePath, bool withSound,
+                                             const MovieBudgetLimits& limits = {});
+    // Stops the decoding thread without waiting for it.
     ~MoviePlayer();
     MoviePlayer(const MoviePlayer&) = delete;
     MoviePlayer& operator=(const MoviePlayer&) = delete;
@@ -44,8 +48,10 @@ public:
     State CurrentState();
     void SetState(State state);
     STREAM_TIME Time();
-    // Moves picture and sound to `time`; the decoding thread finds the
-    // pictures from there on (those before it decoded and dropped).
+    // Moves picture and sound to `time` and returns at once; the decoding
+    // thread finds the pictures from there on (those before it decoded and
+    // dropped). A request still waiting is answered from the new place at
+    // the next look at it.
     HRESULT Seek(STREAM_TIME time);
 
     // A request for the next picture into `surface` (within `rect`, or the
@@ -65,15 +71,15 @@ public:
     // Renders a pending picture whose time has come.
     void Pump();
 
-    // The program leaves without releasing its movies: every player's
-    // decoding thread stops before the process's statics go.
-    static void StopAllAtExit();
+    // Movies' decoding threads still running: those of open movies and
+    // those finishing a picture for a movie that went away.
+    static int ThreadsRunning();
+
+    // What the decoding thread works on, shared with it: the readers, the
+    // sound and the pictures decoded and not yet shown.
+    struct Decoding;
 
 private:
-    struct Picture {
-        AVFrame* frame = nullptr;  // a reference of the decoder's picture
-        STREAM_TIME time = 0;
-    };
     struct Request {
         D_IDirectDrawSurface7* surface = nullptr;
         RECT rect{};
@@ -82,10 +88,6 @@ private:
     };
 
     MoviePlayer() = default;
-    // The decoding thread, and its end (once; again it does nothing).
-    void Run();
-    void StopThread();
-    void DecodePicture(std::unique_lock<std::mutex>& lock);
     // Shows in the request's surface the newest picture due at `now` (the
     // next picture when `any`), passing over those before it. Headless, or
     // when `any`, it waits for the decoding thread to tell what comes next.
@@ -94,34 +96,18 @@ private:
     // Answers a pending request: with a picture that has come due, or, at
     // the end of the stream, with none.
     void AnswerPending(STREAM_TIME now);
-    static void Free(Picture* picture);
 
-    std::shared_ptr<MovieBudget> budget_;  // shared by the picture's reader and the sound's
-    MediaReader video_;                    // the decoding thread's, once open
-    std::unique_ptr<MovieSound> sound_;
-    MoviePictureWriter writer_;            // the caller's
+    std::shared_ptr<Decoding> decoding_;
+    MoviePictureWriter writer_;  // the caller's
     int width_ = 0, height_ = 0;
     STREAM_TIME duration_ = 0;
-    std::size_t handedOut_ = 1;            // decoded pictures the reader may have handed out
-    bool waitForPictures_ = false;         // headless
+    bool waitForPictures_ = false;  // headless
 
     // The caller's.
     State state_ = State::Stopped;
-    STREAM_TIME base_ = 0;   // the stream time when the clock last started or stopped
-    DWORD runStart_ = 0;     // the millisecond clock when it started
+    STREAM_TIME base_ = 0;  // the stream time when the clock last started or stopped
+    DWORD runStart_ = 0;    // the millisecond clock when it started
     Request pending_;
+    bool answerAfterSeek_ = false;  // the pending request is answered at the next look, even paused
     LONG volume_ = 0;
-
-    // Shared with the decoding thread (and, for the sound, the mixer).
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<Picture> pictures_;  // decoded, in order, not yet shown
-    std::size_t inUse_ = 0;         // taken by the caller, not yet let go
-    bool picturesEnded_ = false;    // the reader has none left
-    bool stopping_ = false;
-    std::uint64_t generation_ = 0;  // one more for each seek
-    std::uint64_t readerGeneration_ = 0;
-    STREAM_TIME seekTarget_ = 0;
-    STREAM_TIME dropBefore_ = 0;    // pictures before a seek's target are dropped
-    std::thread thread_;
 };

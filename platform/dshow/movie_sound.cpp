@@ -1,6 +1,7 @@
 #include "dshow/movie_sound.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "dshow/movie_notes.h"
 #include "platform/backend.h"
 #include "platform/kernel.h"
 
@@ -31,7 +33,11 @@ bool FrameComplete(const AVFrame* frame) {
     return av_get_bytes_per_sample(static_cast<AVSampleFormat>(frame->format)) > 0;
 }
 
+std::atomic<bool> g_realTimeForTests{false};
+
 }  // namespace
+
+void SetMovieSoundInRealTimeForTests(bool realTime) { g_realTimeForTests = realTime; }
 
 std::unique_ptr<MovieSound> MovieSound::Open(const std::string& nativePath, std::shared_ptr<MovieBudget> budget,
                                              LONGLONG origin, std::mutex& mutex, std::condition_variable& changed) {
@@ -42,7 +48,7 @@ std::unique_ptr<MovieSound> MovieSound::Open(const std::string& nativePath, std:
     sound->duration_ = sound->reader_.Duration();
     sound->output_ = AcquireAudioOutput();
     if (!sound->output_) return nullptr;
-    sound->waitForSound_ = PlatformIsHeadless();
+    sound->waitForSound_ = PlatformIsHeadless() && !g_realTimeForTests;
     std::lock_guard lock(sound->output_->Mixer().Mutex());
     sound->rate_ = sound->output_->Mixer().DeviceRate();
     // A sound that starts after the picture starts after silence.
@@ -75,6 +81,10 @@ void MovieSound::SetVolume(LONG volume) {
 void MovieSound::Seek(STREAM_TIME time) {
     AudioOutputLock lock(*output_);
     std::lock_guard guard(mutex_);
+    MoveTo(time);
+}
+
+void MovieSound::MoveTo(STREAM_TIME time) {
     queue_.clear();
     queueStart_ = played_ = 0;
     ++generation_;
@@ -83,9 +93,36 @@ void MovieSound::Seek(STREAM_TIME time) {
     changed_.notify_all();
 }
 
+void MovieSound::KeepUp() {
+    if (waitForSound_ && output_) AudioOutputLock lock(*output_);
+}
+
+void MovieSound::Skip(std::uint64_t frames, int) {
+    std::lock_guard guard(mutex_);
+    if (!running_ || frames == 0) return;
+    if (ended_ && queue_.empty()) {
+        played_ += static_cast<std::int64_t>(std::min<std::uint64_t>(frames, INT64_MAX / 4));
+        return;
+    }
+    // Where the output stands once the stretch is over, on the movie's clock.
+    const std::uint64_t at = static_cast<std::uint64_t>(std::max<std::int64_t>(played_, 0)) + frames;
+    const STREAM_TIME time = seekTarget_ + av_rescale_rnd(static_cast<std::int64_t>(std::min<std::uint64_t>(at, INT64_MAX / 2)),
+                                                          10000000, rate_, AV_ROUND_ZERO);
+    MoveTo(std::min<STREAM_TIME>(time, kMaxStreamTime));
+}
+
 void MovieSound::Stop() {
     stopping_ = true;
     changed_.notify_all();
+}
+
+void MovieSound::Detach() {
+    if (!output_) return;
+    {
+        std::lock_guard lock(output_->Mixer().Mutex());
+        output_->Mixer().RemoveSource(this);
+    }
+    output_.reset();
 }
 
 bool MovieSound::Below(std::int64_t ahead) const {
@@ -101,9 +138,11 @@ bool MovieSound::ResamplerFits(const AVFrame* frame, std::vector<std::int16_t>* 
     }
     const AVChannelLayout& layout = frame->ch_layout;
     const std::uint64_t mask = layout.order == AV_CHANNEL_ORDER_NATIVE ? layout.u.mask : 0;
-    if (resampler_ != nullptr && layout.nb_channels == inChannels_ && layout.order == inOrder_ && mask == inMask_ &&
+    // Frames of the shape last seen: the resampler set up for them, or none
+    // when it refused them (they are dropped without asking again).
+    if (inChannels_ != 0 && layout.nb_channels == inChannels_ && layout.order == inOrder_ && mask == inMask_ &&
         frame->format == inFormat_ && frame->sample_rate == inRate_)
-        return true;
+        return resampler_ != nullptr;
     // A first frame, or one of another shape than the last: the resampler is
     // set up for it, once what the old one still held is played.
     if (resampler_ != nullptr) {
@@ -112,21 +151,28 @@ bool MovieSound::ResamplerFits(const AVFrame* frame, std::vector<std::int16_t>* 
                                  " channels at " + std::to_string(frame->sample_rate) + " Hz; resampling anew\n";
         OutputDebugStringA(note.c_str());
     }
-    inChannels_ = 0;
+    inChannels_ = layout.nb_channels;
+    inOrder_ = layout.order;
+    inMask_ = mask;
+    inFormat_ = frame->format;
+    inRate_ = frame->sample_rate;
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     // The library takes the input layout by a non-const pointer but only reads it.
     if (swr_alloc_set_opts2(&resampler_, &stereo, AV_SAMPLE_FMT_S16, rate_, const_cast<AVChannelLayout*>(&layout),
                             static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr) < 0 ||
         swr_init(resampler_) < 0) {
         swr_free(&resampler_);
-        OutputDebugStringA("movie sound: a frame that cannot be resampled is dropped\n");
+        // Said once: a sound the resampler cannot take is all of one shape.
+        if (!refusedShape_) {
+            char described[64] = "";
+            av_channel_layout_describe(&layout, described, sizeof described);
+            NoteMovie(budget_->Path(), ": its sound (" + std::to_string(layout.nb_channels) + " channels, " + described +
+                                           ", at " + std::to_string(frame->sample_rate) +
+                                           " Hz) cannot be mixed into stereo; it plays silent");
+        }
+        refusedShape_ = true;
         return false;
     }
-    inChannels_ = layout.nb_channels;
-    inOrder_ = layout.order;
-    inMask_ = mask;
-    inFormat_ = frame->format;
-    inRate_ = frame->sample_rate;
     return true;
 }
 
@@ -238,10 +284,24 @@ void MovieSound::RenderInto(std::int32_t* accumulator, int frames, int) {
     }
     const std::int64_t gap = std::clamp<std::int64_t>(queueStart_ - played_, 0, frames);
     const int take = static_cast<int>(std::min<std::int64_t>(frames - gap, queue_.size() / 2));
+    NoteHole(ended_ || stopping_ ? 0 : frames - gap - take, played_ + frames - have());
     std::int32_t* out = accumulator + gap * 2;
     for (int i = 0; i < take * 2; ++i) out[i] += (queue_[static_cast<std::size_t>(i)] * gain_) >> 15;
     queue_.erase(queue_.begin(), queue_.begin() + take * 2);
     queueStart_ += take;
     played_ += frames;
     if (!ended_ && have() < played_ + rate_) changed_.notify_all();
+}
+
+void MovieSound::NoteHole(std::int64_t missing, std::int64_t behind) {
+    if (missing > 0) {
+        holeFrames_ += missing;
+        holeBehind_ = std::max(holeBehind_, behind);
+        return;
+    }
+    if (holeFrames_ == 0) return;
+    NoteMovie(budget_->Path(), ": its sound ran dry for " + std::to_string(holeFrames_ * 1000 / rate_) +
+                                   " ms, the decoded sound up to " + std::to_string(holeBehind_ * 1000 / rate_) +
+                                   " ms behind what was played");
+    holeFrames_ = holeBehind_ = 0;
 }

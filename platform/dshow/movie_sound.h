@@ -26,6 +26,10 @@
 struct SwrContext;
 struct AVFrame;
 
+// Tests only: headless movies' sound is mixed as a device mixes it, without
+// waiting for the decoding thread (true), or waited for (false, the default).
+void SetMovieSoundInRealTimeForTests(bool realTime);
+
 class MovieSound final : public MixSource {
 public:
     // Null when the file has no audio stream or no output can be opened. The
@@ -45,6 +49,9 @@ public:
     void SetVolume(LONG volume);
     // Where the sound ends on the movie's clock, 0 when unknown.
     LONGLONG Duration() const { return duration_; }
+    // Headless, the output mixes only when it is looked at: the caller's
+    // calls bring it up to the clock, as a device would have played it.
+    void KeepUp();
 
     // ---- the decoding thread's side, with the mutex held
     // Whether there is work: a seek to carry out, or less than a second
@@ -59,8 +66,16 @@ public:
     void DecodeSome(std::unique_lock<std::mutex>& lock);
     // The movie is going away: the mixer waits for nothing more.
     void Stop();
+    // The caller's last word, once stopped: the mixer lets go of the sound
+    // and the sound of the output, so that whichever thread frees it later
+    // touches neither.
+    void Detach();
 
     void RenderInto(std::int32_t* accumulator, int frames, int rate) override;
+    // A stretch the output did not mix (a headless output that fell far
+    // behind the clock): the sound goes on from where the stretch ends, as
+    // a seek there, rather than decode its way through it.
+    void Skip(std::uint64_t frames, int rate) override;
 
 private:
     MovieSound(std::mutex& mutex, std::condition_variable& changed) : mutex_(mutex), changed_(changed) {}
@@ -77,6 +92,13 @@ private:
     bool Below(std::int64_t ahead) const;
     // Output frames in a time of 100 ns.
     std::int64_t FramesIn(STREAM_TIME time) const;
+    // What a render could not play for lack of decoded sound (0: it played
+    // all it should), and how far the decoded sound stood behind; a hole is
+    // said once a render plays whole again. With the mutex held.
+    void NoteHole(std::int64_t missing, std::int64_t behind);
+    // Drops what was decoded and has the decoding thread start again at
+    // `time`; with the mutex held.
+    void MoveTo(STREAM_TIME time);
 
     std::mutex& mutex_;
     std::condition_variable& changed_;
@@ -98,6 +120,7 @@ private:
     int inFormat_ = -1;
     int inRate_ = 0;
     bool droppedDamage_ = false;  // said once on the debug output
+    bool refusedShape_ = false;   // a sound the resampler refused, said once
     STREAM_TIME trimTarget_ = 0;
     bool trimming_ = false;       // the first frames after a seek start before it
     std::uint64_t readerGeneration_ = 0;
@@ -114,4 +137,8 @@ private:
     std::uint64_t generation_ = 0;  // one more for each seek
     STREAM_TIME seekTarget_ = 0;
     std::int32_t gain_ = 32768;   // 1.0 in 15 bits
+    // A hole the output played for lack of decoded sound, said once it ends:
+    // its frames, and the most the decoded sound stood behind the output.
+    std::int64_t holeFrames_ = 0;
+    std::int64_t holeBehind_ = 0;
 };

@@ -88,12 +88,14 @@ namespace {
 // The facts of a whole index: edit lists are followed only where each lies
 // in its track, and the samples their edits force the decoder through from
 // the key frames before them are few.
-QuickTimeIndexFacts Judged(const IndexScan& scan, const std::vector<unsigned char>& movie,
-                           std::uint64_t fragmentSamples) {
+QuickTimeIndexFacts Judged(const IndexScan& scan, const std::vector<unsigned char>& index) {
     QuickTimeIndexFacts facts = scan.Facts();
-    const QuickTimeTables tables = ReadQuickTimeTables(movie);
+    const QuickTimeTables tables = ReadQuickTimeTables(index);
+    const std::uint64_t fragmentSamples = QuickTimeFragmentSamples(index);
     facts.editsFarFromKeyFrames = tables.forcedSamples > kMaxForcedSamples || scan.EditLists() > tables.editLists;
+    facts.longEditList = facts.longEditList || tables.longEditList;
     facts.indexSamples = tables.indexSamples + fragmentSamples;
+    facts.editedIndexSamples = tables.editedIndexSamples + fragmentSamples;
     facts.tableOverrun = tables.tableOverrun;
     return facts;
 }
@@ -105,10 +107,12 @@ QuickTimeIndexFacts ReadQuickTimeIndexFacts(int fd) {
     unreadable.unreadable = true;
     PlaceReader file(fd);
     IndexScan scan;
-    std::uint64_t index = 0, fragmentSamples = 0;
     std::vector<unsigned char> piece(1 << 16);
-    std::vector<unsigned char> movie;     // the "moov" box's contents
-    std::vector<unsigned char> fragment;  // a "moof" box's contents
+    // Every top-level box but the media data, whole: the demuxer reads
+    // tracks and fragments wherever it meets them (a track at the top
+    // level, a fragment inside the movie's box, a box that runs past the
+    // others to the end of the file).
+    std::vector<unsigned char> index;
     for (int box = 0;; ++box) {
         if (box == kMaxTopLevelBoxes) return unreadable;
         unsigned char header[16];
@@ -129,24 +133,19 @@ QuickTimeIndexFacts ReadQuickTimeIndexFacts(int fd) {
             continue;
         }
         scan.Feed(header, headerSize);
-        // The movie's tracks and each fragment's runs are read whole.
-        const bool isMovie = std::memcmp(header + 4, "moov", 4) == 0;
-        std::vector<unsigned char>* whole = isMovie ? &movie : std::memcmp(header + 4, "moof", 4) == 0 ? &fragment : nullptr;
-        if (whole == &fragment) fragment.clear();
+        index.insert(index.end(), header, header + headerSize);
         bool ended = false;
         while (payload > 0 && !ended) {
-            if (index >= kMaxIndexBytes) return unreadable;
+            if (index.size() >= kMaxIndexBytes) return unreadable;
             const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(payload, piece.size()));
             const std::size_t read = file.Read(piece.data(), want);
             scan.Feed(piece.data(), read);
-            if (whole != nullptr) whole->insert(whole->end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(read));
-            index += read;
+            index.insert(index.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(read));
             payload -= read;
             ended = read < want;  // the end of the file
         }
-        if (whole == &fragment) fragmentSamples += QuickTimeFragmentSamples(fragment);
         if (ended) break;
     }
     scan.Finish();
-    return Judged(scan, movie, fragmentSamples);
+    return Judged(scan, index);
 }

@@ -25,8 +25,9 @@ struct QuickTimeIndexFacts {
     // demuxer would size by the claim and fill from what follows the box.
     bool tableOverrun = false;
     // The entries the demuxer's index would list, for the tracks and the
-    // fragments' runs together.
+    // fragments' runs together, with the edit lists left out and followed.
     std::uint64_t indexSamples = 0;
+    std::uint64_t editedIndexSamples = 0;
 };
 
 // Reads the index of the QuickTime or MP4 file open at `fd` (every

@@ -2,17 +2,51 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string_view>
+#include <vector>
 
 #include "dshow/movie_limits.h"
 #include "dshow/quicktime_boxes.h"
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 namespace {
 
-// The boxes the demuxer descends into within a track: the tables it reads
-// from any of them.
+// The boxes the demuxer descends into within a track, reading every table
+// it finds in any of them as the track's own (user data and the like too).
 bool TrackContainer(std::string_view kind) {
-    return kind == "edts" || kind == "mdia" || kind == "minf" || kind == "stbl";
+    for (const std::string_view container : {"edts", "mdia", "minf", "stbl", "dinf", "udta", "tref", "sinf", "schi", "mvex", "ilst"})
+        if (kind == container) return true;
+    return false;
+}
+
+// Boxes whose contents the demuxer reads as fields before boxes of its
+// own (sample descriptions, metadata, sound settings): their boxes may lie
+// at any place within, so every place is tried.
+bool FieldsThenBoxes(std::string_view kind) { return kind == "stsd" || kind == "meta" || kind == "wave"; }
+
+// The kinds of box whose contents count for the track's index.
+bool TableKind(std::string_view kind) {
+    for (const std::string_view table : {"stts", "ctts", "stss", "stps", "stsc", "stco", "co64", "stsz", "stz2", "sbgp",
+                                         "elst", "hdlr", "stsd"})
+        if (kind == table) return true;
+    return false;
+}
+
+void ForEachInTrack(BoxSpan track, const std::function<void(std::string_view, BoxSpan)>& visit);
+
+// Every box of a table's kind that starts anywhere within `span` and fits in it.
+void ForEachBoxAnywhere(BoxSpan span, const std::function<void(std::string_view, BoxSpan)>& visit) {
+    for (std::size_t at = 0; at + 8 <= span.size; ++at) {
+        const std::string_view kind(reinterpret_cast<const char*>(span.data + at + 4), 4);
+        if (!TableKind(kind)) continue;
+        const std::uint64_t size = ReadBigEndian32(span.data + at);
+        if (size < 8 || size > span.size - at) continue;
+        visit(kind, BoxSpan{span.data + at + 8, static_cast<std::size_t>(size - 8)});
+    }
 }
 
 // Each box within a track that the demuxer reads, in its order, in
@@ -21,9 +55,10 @@ void ForEachInTrack(BoxSpan track, const std::function<void(std::string_view, Bo
     ForEachBox(track, [&](std::string_view kind, BoxSpan inside) {
         if (TrackContainer(kind)) {
             ForEachInTrack(inside, visit);
-        } else {
-            visit(kind, inside);
+            return;
         }
+        visit(kind, inside);
+        if (FieldsThenBoxes(kind)) ForEachBoxAnywhere(inside, visit);
     });
 }
 
@@ -64,15 +99,6 @@ bool TableOverrunsItsBox(std::string_view kind, BoxSpan box) {
     return false;
 }
 
-// The last box of a kind directly within a box.
-BoxSpan LastChild(BoxSpan span, std::string_view type) {
-    BoxSpan found;
-    ForEachBox(span, [&](std::string_view kind, BoxSpan inside) {
-        if (kind == type) found = inside;
-    });
-    return found;
-}
-
 // The runs of a time-to-sample table (count, duration) its size holds.
 std::uint64_t TimeRuns(BoxSpan stts) {
     return stts.size < 8 ? 0 : std::min<std::uint64_t>(ReadBigEndian32(stts.data + 4), (stts.size - 8) / 8);
@@ -111,21 +137,111 @@ std::uint64_t SamplesFromKeyFrame(BoxSpan stss, std::uint64_t sample) {
     return sample - last;
 }
 
-// The entries the demuxer's index lists for a track: one for each sample,
-// or, for sound timed a tick a sample (uncompressed), one for each chunk
-// and for each 1024 samples of it.
-std::uint64_t TrackIndexSamples(BoxSpan track) {
-    BoxSpan sizes = LastInTrack(track, "stsz");
-    if (sizes.data == nullptr) sizes = LastInTrack(track, "stz2");
-    const std::uint64_t samples = sizes.size >= 12 ? ReadBigEndian32(sizes.data + 8) : 0;
-    // The media's handler (a QuickTime file's "minf" has a data handler too).
-    const BoxSpan handler = LastChild(LastChild(track, "mdia"), "hdlr"), stts = LastInTrack(track, "stts");
-    const bool sound = handler.size >= 12 && std::memcmp(handler.data + 8, "soun", 4) == 0;
-    if (!sound || TimeRuns(stts) != 1 || ReadBigEndian32(stts.data + 12) != 1) return samples;
-    BoxSpan chunks = LastInTrack(track, "stco");
-    if (chunks.data == nullptr) chunks = LastInTrack(track, "co64");
-    const std::uint64_t chunkCount = chunks.size >= 8 ? ReadBigEndian32(chunks.data + 4) : 0;
-    return ReadBigEndian32(stts.data + 8) / 1024 + chunkCount;
+// A sample description's format that the demuxer takes for sound whatever
+// the track's handler says (it makes the track a sound track).
+bool SoundFormat(std::string_view format) {
+    static const AVCodecTag* const tags[] = {avformat_get_mov_audio_tags(), nullptr};
+    const unsigned tag = static_cast<unsigned char>(format[0]) | static_cast<unsigned char>(format[1]) << 8 |
+                         static_cast<unsigned char>(format[2]) << 16 | static_cast<unsigned>(static_cast<unsigned char>(format[3])) << 24;
+    return av_codec_get_id(tags, tag) != AV_CODEC_ID_NONE || format.substr(0, 2) == "ms" || format.substr(0, 2) == "TS";
+}
+
+// The fewest samples of a chunk that one entry of the chunk road holds, for
+// a sound whose frames are of `frameSamples` (0: none said): 1,024 samples
+// or a whole number of frames up to it, or, for frames of 160 samples and
+// more, one frame.
+std::uint64_t SamplesPerChunkEntry(std::uint64_t frameSamples) {
+    if (frameSamples >= 160) return frameSamples;
+    if (frameSamples > 1) return 1024 / frameSamples * frameSamples;
+    return 1024;
+}
+
+// What a track's tables claim, every table of a kind counted, wherever the
+// demuxer reads it in the track: it keeps the last of each kind it reads
+// (and of the two kinds of sample-size table), so the largest claim of any
+// is what it may build from.
+struct TrackClaims {
+    std::uint64_t samples = 0;          // the size tables' counts
+    std::uint64_t chunks = 0;           // the chunk-offset tables' counts
+    std::uint64_t samplesPerChunk = 1;  // the sample-to-chunk runs' counts
+    std::uint64_t samplesPerEntry = 1024;
+    bool soundHandler = false, otherHandler = false, soundFormat = false;
+    bool tickTimes = false;   // a time table of one run of a tick a sample
+    bool otherTimes = false;  // a time table of another kind
+    std::uint64_t followedEdits = 0;  // the edits that list samples (not empty ones), of the longest list
+};
+
+// The demuxer clips a time-table duration beyond this to one tick.
+constexpr std::uint64_t kMostTickDuration = 0xFFFFFFFFu - 48000 * 10;
+
+TrackClaims ClaimsOf(BoxSpan track) {
+    TrackClaims claims;
+    bool timed = false;
+    ForEachInTrack(track, [&](std::string_view kind, BoxSpan box) {
+        if ((kind == "stsz" || kind == "stz2") && box.size >= 12) {
+            claims.samples = std::max<std::uint64_t>(claims.samples, ReadBigEndian32(box.data + 8));
+        } else if ((kind == "stco" || kind == "co64") && box.size >= 8) {
+            claims.chunks = std::max<std::uint64_t>(claims.chunks, ReadBigEndian32(box.data + 4));
+        } else if (kind == "stsc" && box.size >= 8) {
+            const std::uint64_t runs = std::min<std::uint64_t>(ReadBigEndian32(box.data + 4), (box.size - 8) / 12);
+            for (std::uint64_t run = 0; run < runs; ++run)
+                claims.samplesPerChunk = std::max<std::uint64_t>(claims.samplesPerChunk, ReadBigEndian32(box.data + 12 + run * 12));
+        } else if (kind == "stts") {
+            timed = true;
+            const bool oneTick = TimeRuns(box) == 1 && ReadBigEndian32(box.data + 4) == 1 &&
+                                 (ReadBigEndian32(box.data + 12) == 1 || ReadBigEndian32(box.data + 12) > kMostTickDuration);
+            (oneTick ? claims.tickTimes : claims.otherTimes) = true;
+        } else if (kind == "hdlr" && box.size >= 12) {
+            const std::string_view type(reinterpret_cast<const char*>(box.data + 8), 4);
+            if (type == "soun") claims.soundHandler = true;
+            if (type == "vide" || type == "subp" || type == "clcp") claims.otherHandler = true;
+        } else if (kind == "stsd" && box.size >= 8) {
+            // The entries: a sound description's frames are of a count its
+            // version 1 or 2 fields say, or that its format implies (every
+            // entry is looked at: the track's kind may be settled later).
+            ForEachBox(BoxSpan{box.data + 8, box.size - 8}, [&](std::string_view format, BoxSpan entry) {
+                claims.soundFormat = claims.soundFormat || SoundFormat(format);
+                std::vector<std::uint64_t> frameSamples;
+                if (format == "MAC3" || format == "MAC6") frameSamples.push_back(6);
+                if (format == "ima4") frameSamples.push_back(64);
+                if (format == "agsm" || format == "Qclp" || format == "sqcp") frameSamples.push_back(160);
+                const unsigned version = entry.size >= 10 ? ReadBigEndian32(entry.data + 6) & 0xFFFF : 0;
+                if (version == 1 && entry.size >= 32) frameSamples.push_back(ReadBigEndian32(entry.data + 28));
+                if (version == 2 && entry.size >= 64) frameSamples.push_back(ReadBigEndian32(entry.data + 60));
+                for (const std::uint64_t samples : frameSamples)
+                    claims.samplesPerEntry = std::min(claims.samplesPerEntry, SamplesPerChunkEntry(samples));
+            });
+        } else if (kind == "elst" && box.size >= 8) {
+            // The demuxer takes as many edits as the box holds, whatever
+            // its count says.
+            const bool wide = box.data[0] == 1;
+            const std::size_t entrySize = wide ? 20 : 12;
+            const std::uint64_t entries = (box.size - 8) / entrySize;
+            std::uint64_t followed = 0;
+            for (std::uint64_t i = 0; i < entries && i <= kMaxEditListEntries; ++i) {
+                const unsigned char* entry = box.data + 8 + i * entrySize;
+                const std::int64_t mediaTime = wide ? static_cast<std::int64_t>(ReadBigEndian64(entry + 8))
+                                                    : static_cast<std::int32_t>(ReadBigEndian32(entry + 4));
+                followed += mediaTime != -1;
+            }
+            claims.followedEdits = std::max(claims.followedEdits, followed);
+        }
+    });
+    if (!timed) claims.otherTimes = true;
+    return claims;
+}
+
+// The entries the demuxer's index lists for a track: one for each sample;
+// or, for sound timed a tick a sample (uncompressed), the chunk road: for
+// each chunk, one for each 1,024 of the samples its run claims (or each
+// frame). Where the tables leave the road open, the larger counts.
+std::uint64_t TrackIndexEntries(const TrackClaims& claims) {
+    const bool sound = claims.soundHandler || claims.soundFormat;
+    const bool onlySound = sound && !claims.otherHandler;
+    const std::uint64_t perChunk = (claims.samplesPerChunk + claims.samplesPerEntry - 1) / claims.samplesPerEntry;
+    const std::uint64_t chunkRoad = sound && claims.tickTimes ? claims.chunks * perChunk : 0;
+    const std::uint64_t sampleRoad = !onlySound || claims.otherTimes ? claims.samples : 0;
+    return std::max(chunkRoad, sampleRoad);
 }
 
 }  // namespace
@@ -149,13 +265,46 @@ void ForEachBox(BoxSpan span, const std::function<void(std::string_view, BoxSpan
     }
 }
 
-QuickTimeTables ReadQuickTimeTables(const std::vector<unsigned char>& movie) {
+namespace {
+
+// Each box of a kind that starts anywhere in the index, cut to the index's
+// end as the demuxer cuts a box to its parent's.
+void ForEachBoxOfKind(const std::vector<unsigned char>& index, std::string_view type,
+                      const std::function<void(BoxSpan)>& visit) {
+    for (std::size_t at = 0; at + 8 <= index.size(); ++at) {
+        if (std::memcmp(index.data() + at + 4, type.data(), 4) != 0) continue;
+        std::uint64_t size = ReadBigEndian32(index.data() + at);
+        std::size_t header = 8;
+        if (size == 1) {
+            if (at + 16 > index.size()) continue;
+            size = ReadBigEndian64(index.data() + at + 8);
+            header = 16;
+        } else if (size == 0) {
+            size = index.size() - at;
+        }
+        if (size < header) continue;
+        const std::size_t end = static_cast<std::size_t>(std::min<std::uint64_t>(index.size() - at, size));
+        visit(BoxSpan{index.data() + at + header, end - header});
+    }
+}
+
+}  // namespace
+
+QuickTimeTables ReadQuickTimeTables(const std::vector<unsigned char>& index) {
     QuickTimeTables tables;
-    ForEachBox(BoxSpan{movie.data(), movie.size()}, [&](std::string_view kind, BoxSpan track) {
-        if (kind != "trak") return;
-        tables.indexSamples += TrackIndexSamples(track);
+    // The demuxer reads a track at the top level or within a movie's box,
+    // and a movie's box within others: every track wherever it lies counts.
+    ForEachBoxOfKind(index, "trak", [&](BoxSpan track) {
+        const TrackClaims claims = ClaimsOf(track);
+        const std::uint64_t entries = TrackIndexEntries(claims);
+        tables.indexSamples += entries;
+        // Each edit that is not empty has the demuxer list again the
+        // entries it spans, at most all of them.
+        tables.editedIndexSamples += entries * std::max<std::uint64_t>(claims.followedEdits, 1);
         ForEachInTrack(track, [&](std::string_view inner, BoxSpan box) {
             if (TableOverrunsItsBox(inner, box)) tables.tableOverrun = true;
+            if (inner == "elst" && box.size >= 8 && (box.size - 8) / (box.data[0] == 1 ? 20 : 12) > kMaxEditListEntries)
+                tables.longEditList = true;
         });
         const BoxSpan elst = LastInTrack(track, "elst");
         if (elst.data == nullptr) return;
@@ -165,9 +314,8 @@ QuickTimeTables ReadQuickTimeTables(const std::vector<unsigned char>& movie) {
         const bool wide = elst.data[0] == 1;  // 64-bit durations and times
         const std::size_t entrySize = wide ? 20 : 12;
         // A longer list is not followed at all.
-        const std::uint64_t entries = std::min<std::uint64_t>(
-            {ReadBigEndian32(elst.data + 4), (elst.size - 8) / entrySize, std::uint64_t{kMaxEditListEntries}});
-        for (std::uint64_t i = 0; i < entries; ++i) {
+        const std::uint64_t edits = std::min<std::uint64_t>((elst.size - 8) / entrySize, kMaxEditListEntries);
+        for (std::uint64_t i = 0; i < edits; ++i) {
             const unsigned char* entry = elst.data + 8 + i * entrySize;
             const std::int64_t mediaTime = wide ? static_cast<std::int64_t>(ReadBigEndian64(entry + 8))
                                                 : static_cast<std::int32_t>(ReadBigEndian32(entry + 4));
@@ -179,15 +327,12 @@ QuickTimeTables ReadQuickTimeTables(const std::vector<unsigned char>& movie) {
     return tables;
 }
 
-std::uint64_t QuickTimeFragmentSamples(const std::vector<unsigned char>& fragment) {
-    // A fragment's track runs ("trun" in "traf"): version and flags, then
-    // the count of the samples they list.
+std::uint64_t QuickTimeFragmentSamples(const std::vector<unsigned char>& index) {
+    // A fragment's track runs: version and flags, then the count of the
+    // samples they list, wherever the demuxer may meet them.
     std::uint64_t samples = 0;
-    ForEachBox(BoxSpan{fragment.data(), fragment.size()}, [&](std::string_view kind, BoxSpan trackFragment) {
-        if (kind != "traf") return;
-        ForEachBox(trackFragment, [&](std::string_view inner, BoxSpan run) {
-            if (inner == "trun" && run.size >= 8) samples += ReadBigEndian32(run.data + 4);
-        });
+    ForEachBoxOfKind(index, "trun", [&](BoxSpan run) {
+        if (run.size >= 8) samples += ReadBigEndian32(run.data + 4);
     });
     return samples;
 }

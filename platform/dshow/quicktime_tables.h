@@ -1,9 +1,11 @@
 // What a QuickTime or MP4 file's tables make the demuxer do: an edit that
 // starts after a track's key frame makes it list, and the decoder decode and
 // drop, every sample from that key frame to the edit's start; every sample a
-// track or a fragment's run lists costs an entry of the demuxer's index.
-// Where a track holds a table twice, the demuxer keeps the last it reads,
-// and so do these.
+// track or a fragment's run lists costs an entry of the demuxer's index
+// (uncompressed sound: every 1,024 samples of each chunk), and each edit
+// lists again the entries it spans. The demuxer reads a track's tables
+// wherever they lie within it and keeps the last of each kind; the index
+// is counted from the largest claim of any, the edits from the last list.
 #pragma once
 
 #include <cstdint>
@@ -13,11 +15,13 @@ struct QuickTimeTables {
     std::uint64_t forcedSamples = 0;  // decoded only to be dropped, all edits of all tracks
     int editLists = 0;                // found in their place, a track's "edts"
     std::uint64_t indexSamples = 0;   // listed in the demuxer's index, all tracks
+    std::uint64_t editedIndexSamples = 0;  // the same with every track's edits followed
+    bool longEditList = false;        // a track's list holds more than kMaxEditListEntries edits
     bool tableOverrun = false;        // a sample table whose count claims more than its box holds
 };
 
 // Reads the edit lists, sample tables, sample times and key frames of each
-// track of a "moov" box's contents.
-QuickTimeTables ReadQuickTimeTables(const std::vector<unsigned char>& movie);
-// The samples the runs of a fragment (a "moof" box's contents) list.
-std::uint64_t QuickTimeFragmentSamples(const std::vector<unsigned char>& fragment);
+// track of an index (its top-level boxes but the media data, whole).
+QuickTimeTables ReadQuickTimeTables(const std::vector<unsigned char>& index);
+// The samples the fragments' runs in an index list.
+std::uint64_t QuickTimeFragmentSamples(const std::vector<unsigned char>& index);

@@ -13,7 +13,8 @@ namespace {
 
 constexpr int kChunkFrames = 1024;
 // A jump of the virtual clock longer than this is not mixed whole: like a
-// device that fell behind, the output drops the older part.
+// device that fell behind, the output drops the older part, and every sound
+// moves on past it as if it had been heard.
 constexpr std::uint64_t kMaxCatchUpSeconds = 60;
 
 void CatchUpCurrentOutput() {
@@ -108,7 +109,11 @@ public:
         const std::uint64_t target =
             originFrames_ + (now - originMicros_) * static_cast<std::uint64_t>(mixer_.DeviceRate()) / 1'000'000;
         const std::uint64_t limit = kMaxCatchUpSeconds * static_cast<std::uint64_t>(mixer_.DeviceRate());
-        if (target > rendered_ + limit) rendered_ = target - limit;
+        if (target > rendered_ + limit) {
+            // What is not mixed still went by: every sound moves on past it.
+            mixer_.Skip(target - limit - rendered_);
+            rendered_ = target - limit;
+        }
         while (rendered_ < target) {
             const int frames = static_cast<int>(std::min<std::uint64_t>(kChunkFrames, target - rendered_));
             mixer_.Mix(chunk_, frames);

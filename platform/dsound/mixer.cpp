@@ -92,6 +92,24 @@ void MixVoiceInto(MixVoice& voice, std::int32_t* accumulator, int frames, int de
     }
 }
 
+void SkipVoice(MixVoice& voice, std::uint64_t frames, int deviceRate) {
+    if (!voice.playing || voice.frames == 0 || deviceRate <= 0 || voice.format.rate <= 0) return;
+    const auto device = static_cast<std::uint64_t>(deviceRate);
+    // Each device frame adds the voice's rate to position x device +
+    // remainder. The product stays far inside 64 bits for any skip of a
+    // real clock (years at a few hundred kilohertz).
+    const std::uint64_t moved = voice.remainder + frames * static_cast<std::uint64_t>(voice.format.rate);
+    const std::uint64_t position = voice.position % voice.frames + moved / device;
+    if (position >= voice.frames && !voice.looping) {
+        voice.playing = false;
+        voice.position = 0;
+        voice.remainder = 0;
+        return;
+    }
+    voice.position = static_cast<std::uint32_t>(position % voice.frames);
+    voice.remainder = static_cast<std::uint32_t>(moved % device);
+}
+
 void AudioMixer::AddVoice(MixVoice* voice) {
     if (std::find(voices_.begin(), voices_.end(), voice) == voices_.end()) voices_.push_back(voice);
 }
@@ -115,4 +133,10 @@ void AudioMixer::Mix(std::int16_t* out, int frames) {
     for (MixVoice* voice : voices_) MixVoiceInto(*voice, accumulator_.data(), frames, deviceRate_);
     for (MixSource* source : sources_) source->RenderInto(accumulator_.data(), frames, deviceRate_);
     for (std::size_t i = 0; i < accumulator_.size(); ++i) out[i] = ClampSample(accumulator_[i]);
+}
+
+void AudioMixer::Skip(std::uint64_t frames) {
+    if (frames == 0) return;
+    for (MixVoice* voice : voices_) SkipVoice(*voice, frames, deviceRate_);
+    for (MixSource* source : sources_) source->Skip(frames, deviceRate_);
 }

@@ -39,6 +39,9 @@ public:
     virtual ~MixSource() = default;
     // Adds `frames` stereo frames at `rate` into `accumulator` (2 x frames).
     virtual void RenderInto(std::int32_t* accumulator, int frames, int rate) = 0;
+    // `frames` frames at `rate` went by unheard (an output that fell behind
+    // dropped them): the source moves on as if it had played them.
+    virtual void Skip(std::uint64_t frames, int rate) = 0;
 };
 
 class AudioMixer {
@@ -62,6 +65,9 @@ public:
     // advances every playing voice; a voice that is not looping stops at its
     // end with its position back at 0.
     void Mix(std::int16_t* out, int frames);
+    // Moves every voice and source on by `frames` device frames without
+    // rendering them, exactly as far as mixing them would.
+    void Skip(std::uint64_t frames);
 
 private:
     std::mutex mutex_;
@@ -75,6 +81,9 @@ private:
 // advances it: linear interpolation between neighbouring frames, weight
 // remainder / device rate in 15 bits. Exposed for tests and the benchmark.
 void MixVoiceInto(MixVoice& voice, std::int32_t* accumulator, int frames, int deviceRate);
+
+// Advances one voice by `frames` device frames as MixVoiceInto would.
+void SkipVoice(MixVoice& voice, std::uint64_t frames, int deviceRate);
 
 // Saturates a sum to the 16-bit range.
 inline std::int16_t ClampSample(std::int32_t value) {

@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 #include <poll.h>
+#include <pthread.h>
 #include <setjmp.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -69,15 +70,19 @@ void WatchForLostDisplay() {
     // SDL's copy of Xlib is the one linked here.
     static const bool installed = [] {
         g_previousHandler = XSetIOErrorHandler(OnBrokenConnection);
-        // A write to a server that has gone (Xlib's, or the OpenGL driver's
-        // own connection) must come back as an error, which Xlib takes for
-        // the broken connection, not end the process with SIGPIPE. A
-        // handler the program set itself is left alone.
-        struct sigaction pipe {};
-        if (sigaction(SIGPIPE, nullptr, &pipe) == 0 && pipe.sa_handler == SIG_DFL) signal(SIGPIPE, SIG_IGN);
         return true;
     }();
     (void)installed;
+    // A write to a server that has gone (Xlib's, or the OpenGL driver's own
+    // connection) must come back as an error, which Xlib takes for the
+    // broken connection, not end the process with SIGPIPE. Only this thread
+    // (and the threads the libraries start from it) writes to the display,
+    // so the signal is blocked here alone: the program's own disposition,
+    // which its children inherit, is never changed.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
 }
 
 bool RunMindingLostDisplay(const std::function<void()>& attempt) {

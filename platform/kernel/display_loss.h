@@ -9,7 +9,8 @@
 
 // Video thread, before SDL's video starts: a broken X connection found out on
 // the video thread parks it (VideoThreadParkForLostDisplay). Found out on
-// another thread, Xlib's handler from before still decides.
+// another thread, Xlib's handler from before still decides. SIGPIPE is
+// blocked on the calling thread.
 void WatchForLostDisplay();
 
 // Video thread: runs `attempt`, a first use of a library that talks to the X

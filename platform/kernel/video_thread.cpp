@@ -35,6 +35,9 @@ struct VideoThreadState {
     bool stopping = false;
     bool woken = false;
     bool displayLost = false;  // the thread is parked for good
+    bool ending = false;       // VideoThreadStop has begun
+    bool windowMade = false;   // since the thread started
+    int windowsOpen = 0;
     bool noDisplay = false;    // SDL found no display: said once, not tried again
     void (*frameWork)() = nullptr;
     void (*releaseWork)() = nullptr;
@@ -136,6 +139,9 @@ bool VideoThreadStart() {
     (void)registered;
     bool started = false, answered = false;
     v.stopping = false;
+    v.ending = false;
+    v.windowMade = false;
+    v.windowsOpen = 0;
     v.thread = std::thread([&v, &started, &answered] {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         // Compositions longer than SDL's 32-byte event come whole.
@@ -143,6 +149,8 @@ bool VideoThreadStart() {
         // Watched from the start: the display may go while SDL sets up.
         WatchForLostDisplay();
         bool ok = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) == 0;
+        // Said once: the thread is not started again (noDisplay).
+        if (!ok) std::fprintf(stderr, "kelvo: SDL cannot start on the display (%s); no window can be made\n", SDL_GetError());
         if (ok && OnInvisibleDriverUnasked()) {
             std::fputs("kelvo: no display answers; no window can be made\n", stderr);
             SDL_Quit();
@@ -180,6 +188,7 @@ void VideoThreadStop() {
     {
         std::lock_guard lock(v.mutex);
         if (!v.running) return;
+        v.ending = true;
     }
     // Not run once the display is lost: the parked thread is left where it is.
     VideoThreadCall([&v] {
@@ -207,15 +216,32 @@ void VideoThreadStop() {
     v.id = std::thread::id{};
 }
 
+void VideoThreadNoteWindowMade() {
+    VideoThreadState& v = State();
+    std::lock_guard lock(v.mutex);
+    v.windowMade = true;
+    ++v.windowsOpen;
+}
+
+void VideoThreadNoteWindowGone() {
+    VideoThreadState& v = State();
+    std::lock_guard lock(v.mutex);
+    if (v.windowsOpen > 0) --v.windowsOpen;
+}
+
 void VideoThreadParkForLostDisplay() {
     VideoThreadState& v = State();
-    // Said before anyone can see the loss: a caller told of it may end the
-    // process before this thread runs again.
-    std::fputs("kelvo: the display is gone; the program ends as when its window is closed "
-               "(while it starts, as a start that fails)\n",
-               stderr);
     {
         std::lock_guard lock(v.mutex);
+        // What the loss comes to at this moment (SdlPumpEvents turns it into
+        // closes, a window not yet made fails), said before anyone can see
+        // it: a caller told of it may end the process before this thread
+        // runs again.
+        const char* said = g_exiting || v.ending ? "as the program ends"
+                           : v.windowsOpen > 0   ? "and the window with it: closed, as when its user closes it"
+                           : !v.windowMade       ? "before the window was made: the start fails"
+                                                 : "after the window was closed";
+        std::fprintf(stderr, "kelvo: the display is gone %s\n", said);
         v.displayLost = true;
         v.calls.clear();
     }

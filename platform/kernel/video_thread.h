@@ -37,6 +37,10 @@ void VideoThreadPost(std::function<void()> work);
 // parked; nothing touches the display again.
 [[noreturn]] void VideoThreadParkForLostDisplay();
 bool VideoThreadDisplayLost();
+// Video thread: an SDL window made, or destroyed; what a loss of the display
+// comes to (and how it is said) depends on whether one is open.
+void VideoThreadNoteWindowMade();
+void VideoThreadNoteWindowGone();
 
 // The SDL events pumped since the last call, oldest first. Whoever takes
 // them owns the strings some of them carry (VideoThreadFreeEvent).

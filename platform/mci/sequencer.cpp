@@ -163,3 +163,17 @@ void MidiSequencer::RenderInto(std::int32_t* accumulator, int frames, int) {
         if (playing_) frame_ += static_cast<std::uint64_t>(chunk);
     }
 }
+
+void MidiSequencer::Skip(std::uint64_t frames, int) {
+    if (!playing_) return;
+    auto frameOf = [this](double seconds) { return static_cast<std::uint64_t>(std::floor(seconds * rate_)); };
+    const std::uint64_t until = frame_ + frames;
+    while (next_ < sequence_.events.size() && frameOf(sequence_.events[next_].seconds) <= until)
+        Dispatch(sequence_.events[next_++]);
+    frame_ = until;
+    // Played out within the stretch: it ends as at the end of a render.
+    if (next_ >= sequence_.events.size() && frame_ >= frameOf(sequence_.length)) {
+        playing_ = false;
+        if (onEnd_) onEnd_();
+    }
+}

@@ -29,6 +29,9 @@ public:
     void SetOnEnd(std::function<void()> onEnd) { onEnd_ = std::move(onEnd); }
 
     void RenderInto(std::int32_t* accumulator, int frames, int rate) override;
+    // The events of the skipped stretch reach the synthesiser (what is
+    // sounding at its end sounds on); nothing is rendered.
+    void Skip(std::uint64_t frames, int rate) override;
 
 private:
     MidiSequencer() = default;

@@ -214,6 +214,7 @@ bool SdlCreateWindow(PlatformWindow& window) {
         // sent to it) would be lost.
         made = static_cast<SDL_Window*>(PlatformMakeRenderedWindow(title.c_str(), x, y, width, height, flags));
         if (made == nullptr) return;
+        VideoThreadNoteWindowMade();
         id = SDL_GetWindowID(made);
     });
     if (made == nullptr) return false;
@@ -225,7 +226,10 @@ bool SdlCreateWindow(PlatformWindow& window) {
 void SdlDestroyWindow(PlatformWindow& window) {
     if (window.sdl == nullptr) return;
     SDL_Window* sdl = window.sdl;
-    VideoThreadCall([sdl] { SDL_DestroyWindow(sdl); });
+    VideoThreadCall([sdl] {
+        SDL_DestroyWindow(sdl);
+        VideoThreadNoteWindowGone();
+    });
     window.sdl = nullptr;
     window.sdlId = 0;
 }

@@ -140,9 +140,10 @@ TEST_F(SdlClose, ACloseSentToTheFirstWindowTheGameMakesEndsIt) {
 
 // A close sent in one of the title's first frames (counted from the one
 // that first read the keyboard) is noted in that frame or after it, within
-// a few frames shown after it was sent, and ends the game.
+// a few frames shown after it was sent, and ends the game. Closes were lost
+// around the title's 21st frame.
 TEST_F(SdlClose, AWindowManagersCloseInTheTitlesFirstFramesEndsTheGame) {
-    for (int frame : {0, 5, 11}) {
+    for (int frame : {0, 5, 11, 17, 21, 22}) {
         SCOPED_TRACE(testing::Message() << "title frame " << frame);
         const pid_t game = Start();
         ASSERT_GT(game, 0);

@@ -2,7 +2,8 @@
 // a display that shuts down or a session that ends does) at the title, in a
 // stage and as the system menu's EXIT is pressed: the game ends as for a close
 // it did not choose, with status 0, never a signal, and its save is whole;
-// a display gone before the game reached it is a start that fails.
+// a display gone before the game reached it is a start that fails. What the
+// game says on standard error is what the loss came to at that moment.
 // Each run has an X server of its own. Run with the window tests (under
 // xvfb-run); skipped without a display or without Xvfb (and xdotool, which
 // plays the keys, for the runs into a stage).
@@ -15,8 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,10 +30,21 @@ namespace {
 
 bool Have(const char* program) { return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0; }
 
-std::string Contents(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+using gameprocess::Contents;
+
+// The lines the game said about the lost display.
+std::string LossLines(const std::string& said) {
+    std::string lines;
+    for (std::size_t at = said.find("kelvo: the display is gone"); at != std::string::npos;
+         at = said.find("kelvo: the display is gone", at + 1))
+        lines += said.substr(at, said.find('\n', at) - at + 1);
+    return lines;
 }
+
+// What the game says of a display lost while it runs, where the loss closes
+// its window, and before its window was made, where its start fails.
+constexpr char kLostAsAClose[] = "kelvo: the display is gone and the window with it: closed, as when its user closes it\n";
+constexpr char kLostAtTheStart[] = "kelvo: the display is gone before the window was made: the start fails\n";
 
 // The save folder's files by name.
 std::map<std::string, std::string> SaveFolder(const std::string& folder) {
@@ -57,7 +67,7 @@ protected:
         server_ = std::make_unique<xserver::XServer>(glx);
         ASSERT_TRUE(server_->started());
         std::remove(counters().c_str());
-        game_ = gameprocess::Start(folder_.str(), server_->name(), counters());
+        game_ = gameprocess::Start(folder_.str(), server_->name(), counters(), errors());
         ASSERT_GT(game_, 0);
         ASSERT_TRUE(gameprocess::WaitForTitle(game_, counters())) << "the game reached the title";
     }
@@ -100,16 +110,25 @@ protected:
 
     // Ends the game's X server and expects the game to end by itself, with
     // status 0 as for a close (or, before its window is made, with a status
-    // of the start failing).
-    void LoseTheDisplay(const char* where, bool asAClose = true) {
+    // of the start failing), and to have said once what the loss came to:
+    // `said` when given.
+    void LoseTheDisplay(const char* where, bool asAClose = true, const char* said = kLostAsAClose) {
         ASSERT_TRUE(server_->End());
         const gameprocess::End end = gameprocess::WaitForEnd(game_, 30000);
-        std::printf("display ended %s: the game %s %d\n", where,
+        const std::string lines = LossLines(Contents(errors()));
+        std::printf("display ended %s: the game %s %d, having said:\n%s", where,
                     !end.ended ? "was still running" : end.signalled ? "died of signal" : "exited with status",
-                    end.code);
+                    end.code, lines.c_str());
         ASSERT_TRUE(end.ended) << "the game ended by itself";
         EXPECT_FALSE(end.signalled) << "signal " << end.code;
-        if (!asAClose) return;
+        if (said != nullptr) {
+            EXPECT_EQ(lines, said);
+        }
+        if (!asAClose) {
+            // Said as it came: a start that failed, or a close.
+            EXPECT_EQ(lines, end.code == 0 ? kLostAsAClose : kLostAtTheStart);
+            return;
+        }
         EXPECT_EQ(end.code, 0);
         EXPECT_GE(gameprocess::Counter(counters(), "close"), 0) << "the loss reached the game as a close";
     }
@@ -131,6 +150,7 @@ protected:
     }
 
     std::string counters() const { return folder_.str() + "/counters"; }
+    std::string errors() const { return folder_.str() + "/errors"; }
 
     TempDir folder_;
     std::unique_ptr<xserver::XServer> server_;
@@ -164,7 +184,12 @@ TEST_F(SdlDisplayLoss, AsTheSystemMenusExitIsPressedTheGameSavesAndEnds) {
     ASSERT_NO_FATAL_FAILURE(Press("Escape"));
     ASSERT_NO_FATAL_FAILURE(Press("Up"));
     ASSERT_EQ(Xdotool("keydown x"), 0);
-    ASSERT_NO_FATAL_FAILURE(LoseTheDisplay("as EXIT is pressed"));
+    // Found out in play, or once the game ends by its own road.
+    ASSERT_NO_FATAL_FAILURE(LoseTheDisplay("as EXIT is pressed", true, nullptr));
+    const std::string lines = LossLines(Contents(errors()));
+    EXPECT_TRUE(lines == kLostAsAClose || lines == "kelvo: the display is gone after the window was closed\n" ||
+                lines == "kelvo: the display is gone as the program ends\n")
+        << lines;
     ExpectTheFirstSlotSaved();
 }
 
@@ -178,7 +203,7 @@ TEST_F(SdlDisplayLoss, WhileOpenGlLoadsTheGameEndsWithAStatus) {
         server_ = std::make_unique<xserver::XServer>(true);
         ASSERT_TRUE(server_->started());
         const auto before = SaveFolder(folder_.str());
-        game_ = gameprocess::Start(folder_.str(), server_->name(), counters());
+        game_ = gameprocess::Start(folder_.str(), server_->name(), counters(), errors());
         ASSERT_GT(game_, 0);
         // Watched without a pause, as the library loads in a few
         // milliseconds; the game's end empties its map.
@@ -189,7 +214,7 @@ TEST_F(SdlDisplayLoss, WhileOpenGlLoadsTheGameEndsWithAStatus) {
                starting.GoesOn(ProcessorTicks(game_))) {
         }
         usleep(afterMs * 1000);
-        ASSERT_NO_FATAL_FAILURE(LoseTheDisplay("while OpenGL loads", false));
+        ASSERT_NO_FATAL_FAILURE(LoseTheDisplay("while OpenGL loads", false, nullptr));
         EXPECT_EQ(SaveFolder(folder_.str()), before);
     }
 }

@@ -1,6 +1,8 @@
 // The headless virtual clock and the clock calls over it.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +12,7 @@
 #include <thread>
 
 #include "platform/backend.h"
+#include "platform/display.h"
 #include "platform/kernel.h"
 
 namespace {
@@ -214,20 +217,48 @@ TEST(Backend, ChosenFromTheEnvironmentAsForAProgramRun) {
 TEST(Backend, SdlStartsAndEndsWithoutADisplayDriver) {
     // The dummy driver lets SDL start on machines with no display.
     setenv("SDL_VIDEODRIVER", "dummy", 1);
+    // Whatever the test's own runner left it at, the program's SIGPIPE is
+    // the default here.
+    struct sigaction given {};
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    ASSERT_EQ(sigaction(SIGPIPE, &byDefault, &given), 0);
     PlatformSelectBackend(PlatformBackend::Sdl);
     ASSERT_TRUE(PlatformStartBackend());
     EXPECT_TRUE(PlatformBackendStarted());
-    // A write to a peer that is gone (a display's server that ended) comes
-    // back as an error, not as a signal that ends the process.
+    // A write to a peer that is gone (a display's server that ended) on the
+    // thread that talks to the display comes back as an error, not as a
+    // signal that ends the process.
     int ends[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
     close(ends[1]);
-    EXPECT_EQ(write(ends[0], "x", 1), -1);
-    EXPECT_EQ(errno, EPIPE);
+    ssize_t written = 0;
+    int error = 0;
+    PlatformRunOnDisplayThread([&] {
+        written = write(ends[0], "x", 1);
+        error = errno;
+    });
+    EXPECT_EQ(written, -1);
+    EXPECT_EQ(error, EPIPE);
     close(ends[0]);
+    // The program's own disposition is the one it had, and a child it runs
+    // inherits it: the writer into a pipe whose reader has gone dies of the
+    // signal, while the back end runs and after it has ended.
+    const auto yesDiesOfSigpipe = [] {
+        const int status = std::system("bash -c 'yes | head -n 1 >/dev/null; exit ${PIPESTATUS[0]}'");
+        return WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGPIPE;
+    };
+    struct sigaction pipe {};
+    ASSERT_EQ(sigaction(SIGPIPE, nullptr, &pipe), 0);
+    EXPECT_EQ(pipe.sa_handler, SIG_DFL);
+    EXPECT_TRUE(yesDiesOfSigpipe());
     EXPECT_TRUE(PlatformStartBackend());  // a second start is harmless
     PlatformEndBackend();
     EXPECT_FALSE(PlatformBackendStarted());
+    ASSERT_EQ(sigaction(SIGPIPE, nullptr, &pipe), 0);
+    EXPECT_EQ(pipe.sa_handler, SIG_DFL);
+    EXPECT_TRUE(yesDiesOfSigpipe());
+    sigaction(SIGPIPE, &given, nullptr);
     PlatformSelectBackend(PlatformBackend::Headless);
     ASSERT_TRUE(PlatformStartBackend());
     PlatformEndBackend();

@@ -194,18 +194,27 @@ TEST_F(DirectSoundTest, TheCursorDoesNotDriftOverTenVirtualMinutes) {
     EXPECT_EQ(PlatformAudioFramesRendered() - start, 600u * 44100u);
 }
 
-TEST_F(DirectSoundTest, AJumpOfTheClockPastTheMillisecondWrapMixesOnlyItsLastMinute) {
+TEST_F(DirectSoundTest, AJumpOfTheClockMixesOnlyItsLastMinuteAndEverySoundMovesOnPastIt) {
     // A run that skips the clock ahead by 50 days must not mix 50 days of sound;
-    // the rendered count still follows the clock, and a looping buffer plays on.
-    D_IDirectSoundBuffer* b = Make(Pcm(1, 22050, 16), 2000);
+    // the rendered count still follows the clock, and a looping buffer stands
+    // where 50 days of playing put it.
+    D_IDirectSoundBuffer* b = Make(Pcm(1, 22050, 16), 997 * 2);
     ASSERT_EQ(b->Play(0, 0, D_DSBPLAY_LOOPING), D_DS_OK);
+    // 70 s of 8-bit 8000 Hz mono, played once: a jump of 100 s ends it,
+    // though only the last minute of the jump is mixed.
+    D_IDirectSoundBuffer* once = Make(Pcm(1, 8000, 8), 70 * 8000);
+    ASSERT_EQ(once->Play(0, 0, 0), D_DS_OK);
     const std::uint64_t start = PlatformAudioFramesRendered();
-    AdvanceMs(std::uint64_t{50} * 24 * 3600 * 1000);
+    AdvanceMs(100'000);
+    EXPECT_EQ(Status(once), 0u) << "played to its end within the jump";
+    EXPECT_EQ(Cursor(b), 100u * 22050 % 997 * 2);
+    const std::uint64_t jumpMs = std::uint64_t{50} * 24 * 3600 * 1000;
+    AdvanceMs(jumpMs);
     EXPECT_EQ(Status(b), D_DSBSTATUS_PLAYING | D_DSBSTATUS_LOOPING);
-    EXPECT_EQ(PlatformAudioFramesRendered() - start, std::uint64_t{50} * 24 * 3600 * 44100);
-    const DWORD before = Cursor(b);
+    EXPECT_EQ(PlatformAudioFramesRendered() - start, (100'000 + jumpMs) * 441 / 10);
+    EXPECT_EQ(Cursor(b), (100'000 + jumpMs) * 441 / 20 % 997 * 2);
     AdvanceMs(20);
-    EXPECT_EQ(Cursor(b), (before / 2 + 441) % 1000 * 2) << "and short steps count exactly again";
+    EXPECT_EQ(Cursor(b), (100'020 + jumpMs) * 441 / 20 % 997 * 2) << "and short steps count exactly again";
 }
 
 TEST_F(DirectSoundTest, APlayIsHeardFromTheMomentOfTheCall) {

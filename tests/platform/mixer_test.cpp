@@ -146,9 +146,14 @@ TEST(Mixer, SumsEveryVoiceAndClampsTheSum) {
 TEST(Mixer, ARenderingSourceIsAddedAtTheDeviceRate) {
     struct Constant : MixSource {
         int seenRate = 0;
+        std::uint64_t skipped = 0;
         void RenderInto(std::int32_t* accumulator, int frames, int rate) override {
             seenRate = rate;
             for (int i = 0; i < frames * 2; ++i) accumulator[i] += 100;
+        }
+        void Skip(std::uint64_t frames, int rate) override {
+            seenRate = rate;
+            skipped += frames;
         }
     } source;
     AudioMixer mixer(kDeviceRate);
@@ -158,6 +163,35 @@ TEST(Mixer, ARenderingSourceIsAddedAtTheDeviceRate) {
     mixer.Mix(out, 2);
     EXPECT_EQ(source.seenRate, 48000);
     EXPECT_EQ(out[3], 100);
+    mixer.Skip(12345);
+    EXPECT_EQ(source.skipped, 12345u);
+}
+
+// A stretch skipped unmixed leaves every voice exactly where mixing it would
+// have: position, remainder, and a voice that ran out stopped at 0.
+TEST(Mixer, SkippingMovesAVoiceAsFarAsMixingWould) {
+    for (const int rate : {8000, 11025, 22050, 44100, 48000, 96000}) {
+        for (const bool looping : {false, true}) {
+            for (const std::uint64_t frames : {std::uint64_t{1}, std::uint64_t{777}, std::uint64_t{4410}, std::uint64_t{30011}}) {
+                SCOPED_TRACE(::testing::Message() << rate << " Hz, " << frames << " frames, looping " << looping);
+                auto memory = SineMemory(1500, 16, 2);
+                MixVoice mixed = MakeVoice(memory, 1500, 16, 2, rate, looping);
+                mixed.position = 321;
+                mixed.remainder = 17;
+                MixVoice skipped = mixed;
+                std::vector<std::int32_t> scratch(2 * 1024);
+                for (std::uint64_t done = 0; done < frames && mixed.playing;) {
+                    const int n = static_cast<int>(std::min<std::uint64_t>(1024, frames - done));
+                    MixVoiceInto(mixed, scratch.data(), n, kDeviceRate);
+                    done += static_cast<std::uint64_t>(n);
+                }
+                SkipVoice(skipped, frames, kDeviceRate);
+                EXPECT_EQ(skipped.playing, mixed.playing);
+                EXPECT_EQ(skipped.position, mixed.position);
+                EXPECT_EQ(skipped.remainder, mixed.remainder);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 // sets claiming frames of 64 megapixels in a file of kilobytes, in the
 // decoder configuration or in the stream itself, pictures whose references
 // could not fit, edit lists of thousands of edits or of edits that each
-// force a long decode. Each is read in a child process of its own, whose
-// memory is measured and which is stopped if it runs on; the ordinary edit
-// lists of real files keep their timing.
+// force a long decode, indexes and cues the demuxer would build beyond any
+// movie's, attachments wherever the demuxer finds them. Each is read in a
+// child process of its own, whose memory is measured and which is stopped
+// if it runs on, and what the library built is held to what the judge of
+// indexes counted; the ordinary edit lists of real files keep their timing.
 #include <fcntl.h>
 #include <time.h>
 #include <gtest/gtest.h>
@@ -19,7 +21,9 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "dshow/matroska_index.h"
 #include "dshow/media_reader.h"
+#include "dshow/movie_index_check.h"
 #include "dshow/quicktime_index.h"
 #include "movie_boxes.h"
 #include "movie_writer.h"
@@ -54,25 +58,69 @@ QuickTimeIndexFacts IndexFacts(const std::string& path) {
     return facts;
 }
 
+// Whether the library built more than the judge of indexes counted, or the
+// judge let through more than the limits, in any open or seek so far.
+bool g_judgeDisagreed = false;
+
+void HoldJudgeToLibrary(const MovieIndexReport& report) {
+    const bool judged = report.judgedEntries != UINT64_MAX;
+    if ((judged && report.builtEntries > report.judgedEntries + report.readingEntries) ||
+        (judged && report.judgedEntries > std::max(kMaxIndexSamples, kMaxCuePositions)) ||
+        (report.judgedWholeBytes != UINT64_MAX &&
+         (report.keptAttachmentBytes > report.judgedWholeBytes || report.judgedWholeBytes > kMaxAttachmentBytes)))
+        g_judgeDisagreed = true;
+}
+
 // The processor time, in seconds, that a child reading a file may use: far
 // above what reading any of these files needs (under a second; some 8 s of
 // an instrumented build's), where a demuxer following them took minutes.
 constexpr int kReadingGuardSeconds = 60;
 
-// The picture (or the sound) of `path` opened and its first frame decoded:
-// 1 when both came, 0 when the file was refused, -1 when no frame came.
+// The picture (or the sound) of `path` opened, its first frame decoded and
+// a seek made (where a Matroska file's cues after its clusters are read):
+// 1 when the frame came, 0 when the file was refused, -1 when no frame
+// came, -2 when the library built more than the judge of indexes counted.
 // The open may take the guard's time: the work is judged by the guard, not
 // by the movie's own half second at its open, which a slower processor (or
 // an instrumented build) spends on a long index that a quick one reads in
 // a hundredth of it.
 int OpenAndTakeAFrame(const std::string& path, MediaKind kind = MediaKind::Video) {
+    SetMovieIndexObserver(HoldJudgeToLibrary);
+    g_judgeDisagreed = false;
     MovieBudget::Limits limits;
     limits.openNanoseconds = std::int64_t{kReadingGuardSeconds} * 1'000'000'000;
     const auto budget = std::make_shared<MovieBudget>(path, limits);
     const MovieBudget::Work work(*budget);
     MediaReader reader;
-    if (!reader.Open(path, kind, budget)) return 0;
-    return reader.Next() != nullptr ? 1 : -1;
+    if (!reader.Open(path, kind, budget)) return g_judgeDisagreed ? -2 : 0;
+    const bool frame = reader.Next() != nullptr;
+    reader.Seek(5000000);
+    if (g_judgeDisagreed) return -2;
+    return frame ? 1 : -1;
+}
+
+// A small movie of a container, with sound, as the movie maker writes it.
+std::string SmallMovie(const TempDir& dir, const char* container) {
+    TestMovieSpec spec;
+    spec.container = container;
+    const std::string name = std::string("small.") + container;
+    return WriteTestMovie(dir.str() + "/" + name, spec) ? dir.Read(name) : std::string();
+}
+
+// Gives a sample table a count of `count` entries of `bits` bits each,
+// followed by the entries its box holds (`held`).
+std::string TableClaiming(std::uint32_t count, int bits, std::size_t held, bool sizes) {
+    std::string table(sizes ? 8 : 4, '\0');
+    if (sizes) table[7] = static_cast<char>(bits);
+    for (int shift = 24; shift >= 0; shift -= 8) table.push_back(static_cast<char>(count >> shift));
+    return table + std::string(held, '\0');
+}
+
+// Media data of this many bytes, after whatever the file holds.
+void AppendMediaData(std::string* file, std::uint32_t bytes) {
+    std::string header;
+    for (int shift = 24; shift >= 0; shift -= 8) header.push_back(static_cast<char>(bytes >> shift));
+    file->append(header + "mdat" + std::string(bytes - 8, '\0'));
 }
 
 // The same picture (H.264 with its parameter sets in the stream) in an MPEG
@@ -89,6 +137,32 @@ std::string InBandH264(const TempDir& dir, const char* container) {
     return WriteTestMovie(dir.str() + "/" + name, spec) ? dir.Read(name) : std::string();
 }
 
+// Matroska elements: 100,000 cue points in falling time order, before the
+// clusters or after them; 20 MiB of attachments; a seek head's entries.
+MatroskaAddition FallingCues(bool beforeClusters) {
+    MatroskaAddition cues;
+    cues.id = kMatroskaCues;
+    cues.cuePoints = 100000;
+    cues.falling = true;
+    cues.beforeClusters = beforeClusters;
+    return cues;
+}
+
+MatroskaAddition Attachments() {
+    MatroskaAddition attachments;
+    attachments.id = kMatroskaAttachments;
+    attachments.contents = MatroskaAttachmentContents(20 << 20);
+    return attachments;
+}
+
+MatroskaAddition SeekHead(std::vector<std::pair<std::uint32_t, int>> seeks, bool beforeClusters) {
+    MatroskaAddition head;
+    head.id = kMatroskaSeekHead;
+    head.seeks = std::move(seeks);
+    head.beforeClusters = beforeClusters;
+    return head;
+}
+
 // Each file is read within the time a movie takes to open (here: far
 // within the guard's processor time, where the demuxer following them took
 // minutes) and 80 MB of memory over the reader's own,
@@ -97,9 +171,15 @@ std::string InBandH264(const TempDir& dir, const char* container) {
 // could not fit in the bytes a movie's pictures may take are refused before
 // a picture of them is made; long edit lists are not followed (of either
 // version), and the movie plays. Indexes that claim more samples than the
-// file could hold, compressed ones, ones too large to judge and tables that
-// claim more entries than their boxes hold are refused before the demuxer
-// builds from them.
+// file could hold (counted as the demuxer builds its index: the chunk
+// road of uncompressed sound, the last size table of either kind),
+// compressed ones, ones too large to judge and tables that claim more
+// entries than their boxes hold are refused before the demuxer builds from
+// them; edits that would list more than that are not followed. Matroska
+// files whose cue points out of order would move millions of entries, or
+// that have more than 16 MiB read whole wherever the demuxer finds it, or a
+// damaged top level the demuxer would search, are refused. Whatever opens,
+// the library builds no more than the judge counted.
 TEST(MovieReader, HostileFilesAreReadWithBoundedWorkAndMemory) {
     TempDir dir;
     const std::string plain = SmallMp4(dir);
@@ -121,8 +201,11 @@ TEST(MovieReader, HostileFilesAreReadWithBoundedWorkAndMemory) {
         file->replace(config + 12, 4, std::string("\x01\0\0\0", 4));
         return true;
     };
+    const std::string raw = SmallMovie(dir, "mov"), webm = SmallMovie(dir, "webm");
     ASSERT_FALSE(programme.empty());
     ASSERT_FALSE(avi.empty());
+    ASSERT_FALSE(raw.empty());
+    ASSERT_FALSE(webm.empty());
     struct Case {
         const char* name;
         std::function<bool(std::string*)> edit;
@@ -182,6 +265,16 @@ TEST(MovieReader, HostileFilesAreReadWithBoundedWorkAndMemory) {
              return true;
          },
          0, &fragmented},
+        {"a fragmented movie whose movie box runs over its fragments to the end of the file",
+         [](std::string* file) {
+             // The demuxer reads the fragments' runs inside the movie box.
+             const std::size_t movie = file->find("moov");
+             if (movie == std::string::npos || movie < 4) return false;
+             const std::uint32_t size = static_cast<std::uint32_t>(file->size() - (movie - 4));
+             for (int i = 0; i < 4; ++i) (*file)[movie - 4 + static_cast<std::size_t>(i)] = static_cast<char>(size >> (24 - 8 * i));
+             return true;
+         },
+         1, &fragmented},
         {"a chunk table claiming a million entries, what follows it read as them",
          [](std::string* file) {
              const std::size_t table = file->find("stco");
@@ -191,6 +284,90 @@ TEST(MovieReader, HostileFilesAreReadWithBoundedWorkAndMemory) {
              return true;
          },
          0},
+        {"a key-frame table (stps) claiming a million entries, what follows read as them",
+         [](std::string* file) {
+             if (!AddMp4SampleTableBox(file, true, "stps", TableClaiming(1000000, 32, 4, false))) return false;
+             AppendMediaData(file, 4 << 20);
+             return true;
+         },
+         0},
+        {"a compact size table (stz2) claiming a million entries, what follows read as them",
+         [](std::string* file) {
+             if (!AddMp4SampleTableBox(file, false, "stz2", TableClaiming(1000000, 16, 2, true))) return false;
+             AppendMediaData(file, 4 << 20);
+             return true;
+         },
+         0},
+        // The demuxer's index as it builds it: uncompressed sound lists
+        // each chunk's run in pieces of 1,024 samples (one run may claim
+        // 2^31 - 1), the last size table of either kind counts, each edit
+        // lists the samples it spans again.
+        {"40 uncompressed sound tracks whose chunk's run claims 2^31 - 1 samples",
+         [](std::string* file) { return SetMp4SoundTables(file, 1024, 1, 2147483647u) && AddMp4SoundTrackCopies(file, 39); },
+         0, &raw},
+        {"a size table of one sample, then a compact one of 3,000,000",
+         [](std::string* file) {
+             std::string compact = TableClaiming(3000000, 4, 1500000, true);
+             return SetMp4SoundTables(file, 1, 1024, 1) && AddMp4SampleTableBox(file, false, "stz2", compact);
+         },
+         0},
+        {"4 sound tracks of 262,000 samples with 16 edits of the whole track (not followed)",
+         [](std::string* file) {
+             const bool made = SetMp4SoundTables(file, 262000, 1024, 262000) && AddMp4SoundTrackCopies(file, 3) &&
+                               SetMp4EditLists(file, [](const Mp4Track& track) {
+                                   return std::vector<Mp4Edit>(16, Mp4Edit{track.duration, 0});
+                               });
+             file->append(std::string("\0\x20\0\0" "free", 8) + std::string((2 << 20) - 8, '\0'));
+             return made;
+         },
+         1},
+        // What a Matroska file's demuxer reads: cue points (out of time
+        // order each is inserted before those listed, moving them), and
+        // what its seek entries point at, whatever they name.
+        {"100,000 cue points in falling time order before the clusters",
+         [](std::string* file) { return AddMatroskaElements(file, {FallingCues(true)}); }, 0, &webm},
+        {"100,000 cue points in falling time order after the clusters",
+         [](std::string* file) { return AddMatroskaElements(file, {FallingCues(false), SeekHead({{kMatroskaCues, 0}}, true)}); },
+         0, &webm},
+        {"100,000 cue points in time order after the clusters",
+         [](std::string* file) {
+             MatroskaAddition cues = FallingCues(false);
+             cues.falling = false;
+             return AddMatroskaElements(file, {cues, SeekHead({{kMatroskaCues, 0}}, true)});
+         },
+         1, &webm},
+        {"20 MiB of attachments at the top level",
+         [](std::string* file) {
+             MatroskaAddition walked = Attachments();
+             walked.beforeClusters = true;
+             return AddMatroskaElements(file, {walked});
+         },
+         0, &webm},
+        {"20 MiB of attachments named by a seek entry",
+         [](std::string* file) { return AddMatroskaElements(file, {Attachments(), SeekHead({{kMatroskaAttachments, 0}}, true)}); },
+         0, &webm},
+        {"20 MiB of attachments behind a seek entry naming tags",
+         [](std::string* file) { return AddMatroskaElements(file, {Attachments(), SeekHead({{kMatroskaTags, 0}}, true)}); }, 0,
+         &webm},
+        {"20 MiB of attachments behind a seek head a seek head points at",
+         [](std::string* file) {
+             return AddMatroskaElements(
+                 file, {Attachments(), SeekHead({{kMatroskaAttachments, 0}}, false), SeekHead({{kMatroskaSeekHead, 1}}, true)});
+         },
+         0, &webm},
+        {"20 MiB of attachments within tags whose first tag overruns them",
+         [](std::string* file) {
+             // The demuxer fails on the tag and searches on byte by byte.
+             MatroskaAddition tags;
+             tags.id = kMatroskaTags;
+             tags.beforeClusters = true;
+             const std::string hidden = MatroskaAttachmentContents(20 << 20);
+             tags.contents = std::string("\x73\x73\x10\0\x10\0", 6) + "\x19\x41\xA4\x69\x01";
+             for (int shift = 48; shift >= 0; shift -= 8) tags.contents.push_back(static_cast<char>(hidden.size() >> shift));
+             tags.contents += hidden;
+             return AddMatroskaElements(file, {tags});
+         },
+         0, &webm},
         // Indexes too large to judge: more boxes, or more bytes, than the
         // look at the index reads.
         {"100,001 boxes after the index",
@@ -245,6 +422,62 @@ TEST(MovieReader, HostileFilesAreReadWithBoundedWorkAndMemory) {
         const MovieBudget::Work work(*budget);
         MediaReader reader;
         EXPECT_EQ(reader.Open(av1Path, MediaKind::Video, budget), pictures == 10) << pictures << " pictures' bytes";
+    }
+}
+
+// Cue points are counted as the demuxer lists them: each position, and for
+// each point before the times already listed, the entries it may move.
+// Falling points (100,000 of them, where the demuxer's open or first seek
+// took seconds) pass the limit wherever they lie; 2,000 falling and
+// 262,144 rising ones do not, and the library lists them all at the first
+// seek, no more than the judge counted.
+TEST(MovieReader, CuePointsAreCountedAsTheDemuxerInsertsThem) {
+    TempDir dir;
+    const std::string webm = SmallMovie(dir, "webm");
+    ASSERT_FALSE(webm.empty());
+    const std::string path = dir.str() + "/cues.webm";
+    struct Case {
+        int points;
+        bool falling, beforeClusters, passes;
+    };
+    for (const Case c : {Case{100000, true, true, true}, Case{100000, true, false, true}, Case{2000, true, true, false},
+                         Case{262144, false, false, false}}) {
+        SCOPED_TRACE(::testing::Message() << c.points << (c.falling ? " falling" : " rising") << " cue points "
+                                          << (c.beforeClusters ? "before" : "after") << " the clusters");
+        MatroskaAddition cues;
+        cues.id = kMatroskaCues;
+        cues.cuePoints = c.points;
+        cues.falling = c.falling;
+        cues.beforeClusters = c.beforeClusters;
+        MatroskaAddition head;
+        head.id = kMatroskaSeekHead;
+        head.seeks = {{kMatroskaCues, 0}};
+        head.beforeClusters = true;
+        std::string bytes = webm;
+        ASSERT_TRUE(AddMatroskaElements(&bytes, {cues, head}));
+        dir.Write("cues.webm", bytes);
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        const MatroskaFacts facts = ReadMatroskaFacts(fd);
+        ::close(fd);
+        EXPECT_EQ(facts.cuePositions, static_cast<std::uint64_t>(c.points));
+        EXPECT_EQ(facts.cueMoves > kMaxCueMoves, c.passes);
+        if (c.passes) continue;
+        static std::uint64_t listed = 0;
+        listed = 0;
+        SetMovieIndexObserver([](const MovieIndexReport& report) {
+            if (report.seek) listed = report.builtEntries;
+        });
+        {
+            const auto budget = std::make_shared<MovieBudget>(path);
+            const MovieBudget::Work work(*budget);
+            MediaReader reader;
+            ASSERT_TRUE(reader.Open(path, MediaKind::Video, budget));
+            ASSERT_NE(reader.Next(), nullptr);
+            reader.Seek(5000000);
+        }
+        SetMovieIndexObserver(nullptr);
+        EXPECT_GE(listed, static_cast<std::uint64_t>(c.points));
+        EXPECT_LE(listed, static_cast<std::uint64_t>(c.points) + 64) << "the points and the key frames read";
     }
 }
 
@@ -325,6 +558,24 @@ TEST(MovieReader, OrdinaryEditListsAreFollowedAndLongOnesAreNot) {
             ASSERT_TRUE(AddMp4SyncSampleTable(&bytes, {1}));
             dir.Write("group.mp4", bytes);
             EXPECT_TRUE(IndexFacts(longGroup).editsFarFromKeyFrames) << "the last key-frame table";
+        }
+        // A picture of variable rate (a time-to-sample table after the
+        // first, which the demuxer keeps: 3,000 samples of 10 ticks, then
+        // 100 of 5,120): an edit is costed from the sample its media time
+        // falls in, run by run. 60 samples into the second run lies 10 after
+        // the second key frame; 10 into it, 3,010 after the first.
+        std::string runs("\0\0\0\0\0\0\0\x02", 8);
+        for (const std::uint32_t value : {3000u, 10u, 100u, 5120u})
+            for (int shift = 24; shift >= 0; shift -= 8) runs += static_cast<char>((value >> shift) & 0xFF);
+        for (const auto& [into, far] : {std::pair{60, false}, std::pair{10, true}}) {
+            SCOPED_TRACE(::testing::Message() << "an edit " << into << " samples into the second run");
+            std::string bytes = group;
+            ASSERT_TRUE(AddMp4SampleTableBox(&bytes, true, "stts", runs));
+            ASSERT_TRUE(SetMp4EditLists(&bytes, [&](const Mp4Track& track) {
+                return std::vector<Mp4Edit>{{track.movieScale, 3000 * 10 + into * 5120}};
+            }));
+            dir.Write("group.mp4", bytes);
+            EXPECT_EQ(IndexFacts(longGroup).editsFarFromKeyFrames, far);
         }
     }
     // An "elst" of 4,096 entries inside the media data, and one in the

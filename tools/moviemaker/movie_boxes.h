@@ -1,13 +1,15 @@
 // Edits of the MP4 files the movie maker writes (their index, the "moov"
 // box, lies after the media data, so it can be rewritten without moving a
-// byte of the media): the tracks' edit lists, the picture's H.264 sequence
-// parameter set, the data references. For making damaged and unusual
-// movies for the tests and the fuzzer's seeds.
+// byte of the media): the tracks' edit lists and sample tables, the
+// picture's H.264 sequence parameter set, the data references; and
+// elements put into the Matroska files it writes. For making damaged and
+// unusual movies for the tests and the fuzzer's seeds.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // One edit: `duration` in the movie's time scale, from `mediaTime` in the
@@ -66,3 +68,47 @@ bool AddMp4SyncSampleTable(std::string* file, const std::vector<std::uint32_t>& 
 // reference, as QuickTime writes for a reference movie). False when the
 // file has no picture track.
 bool SetMp4AliasReference(std::string* file);
+
+// Gives the sound track `samples` samples of a byte each, each lasting
+// `duration` ticks of its clock (1: uncompressed sound's timing), all in
+// its first chunk, whose run claims `samplesPerChunk` samples. False when
+// the file has no sound.
+bool SetMp4SoundTables(std::string* file, std::uint32_t samples, std::uint32_t duration, std::uint32_t samplesPerChunk);
+
+// Adds `copies` copies of the sound track, each a track of its own. False
+// when the file has no sound.
+bool AddMp4SoundTrackCopies(std::string* file, int copies);
+
+// Adds a box of this type and contents (after the size and type) to the
+// sample tables of the picture's track or the sound's, after those there.
+// False when the file has no such track.
+bool AddMp4SampleTableBox(std::string* file, bool picture, const std::string& type, const std::string& contents);
+
+// An element put into a Matroska file's segment, before its elements (and
+// so before its first cluster) or after its last. A seek head's contents
+// are made from `seeks`: for each, the id its entry names and the element
+// of the list it points at. Cues are made of `cuePoints` points (times in
+// milliseconds, one apart, rising or falling), each pointing at the first
+// cluster.
+struct MatroskaAddition {
+    std::uint32_t id = 0;
+    std::string contents;
+    bool beforeClusters = false;
+    std::vector<std::pair<std::uint32_t, int>> seeks;
+    int cuePoints = 0;
+    bool falling = false;
+};
+
+inline constexpr std::uint32_t kMatroskaSeekHead = 0x114D9B74;
+inline constexpr std::uint32_t kMatroskaAttachments = 0x1941A469;
+inline constexpr std::uint32_t kMatroskaCues = 0x1C53BB6B;
+inline constexpr std::uint32_t kMatroskaTags = 0x1254C367;
+
+// The contents of an attachments element holding one file of this many
+// bytes.
+std::string MatroskaAttachmentContents(std::size_t bytes);
+
+// Puts the elements into the file's segment; its seek head is moved to the
+// segment's start, before them, with its places moved with them. False
+// when the file is not such a Matroska file.
+bool AddMatroskaElements(std::string* file, const std::vector<MatroskaAddition>& additions);

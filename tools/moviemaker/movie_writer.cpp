@@ -65,6 +65,7 @@ std::uint8_t Clamp(int value, int low, int high) { return static_cast<std::uint8
 struct Output {
     AVFormatContext* format = nullptr;
     AVCodecContext* video = nullptr;
+    AVCodecContext* grown = nullptr;  // the pictures' encoder once they grew
     AVCodecContext* sound = nullptr;
     AVStream* videoStream = nullptr;
     AVStream* soundStream = nullptr;
@@ -75,6 +76,7 @@ struct Output {
         av_frame_free(&frame);
         av_packet_free(&packet);
         avcodec_free_context(&video);
+        avcodec_free_context(&grown);
         avcodec_free_context(&sound);
         if (format != nullptr) {
             if (format->pb != nullptr) avio_closep(&format->pb);
@@ -101,7 +103,7 @@ struct Output {
     // frame the packet is decoded in on (its decoding time, so that the
     // packets stay in order and none is shown before it is decoded).
     std::int64_t Shift(const AVCodecContext* context, const AVPacket* coded) const {
-        const bool picture = context == video;
+        const bool picture = context != sound;
         const std::int64_t at = coded->dts != AV_NOPTS_VALUE ? coded->dts : coded->pts;
         const std::int64_t frameNumber = picture ? at : at * spec->framesPerSecond / spec->soundRate;
         std::int64_t shift = av_rescale_q(picture ? spec->videoStartMs : spec->soundStartMs, AVRational{1, 1000},
@@ -127,11 +129,33 @@ struct Output {
         }
     }
 
+    // The pictures' encoder now.
+    AVCodecContext* Pictures() const { return grown != nullptr ? grown : video; }
+
+    // The pictures grow: what the first encoder holds is written, and a
+    // second one codes the rest at the new size.
+    bool Grow(const TestMovieSpec& spec) {
+        if (!Encode(video, videoStream, nullptr)) return false;
+        grown = avcodec_alloc_context3(video->codec);
+        if (grown == nullptr) return false;
+        grown->width = spec.grownWidth;
+        grown->height = spec.grownHeight;
+        grown->pix_fmt = video->pix_fmt;
+        grown->time_base = video->time_base;
+        grown->bit_rate = video->bit_rate;
+        grown->gop_size = video->gop_size;
+        grown->max_b_frames = 0;
+        return avcodec_open2(grown, grown->codec, nullptr) >= 0;
+    }
+
     bool VideoFrame(const TestMovieSpec& spec, int n) {
+        if (n == spec.growFromFrame && !Grow(spec)) return false;
+        AVCodecContext* coder = Pictures();
+        const int width = coder->width, height = coder->height;
         av_frame_unref(frame);
-        frame->format = video->pix_fmt;
-        frame->width = spec.width;
-        frame->height = spec.height;
+        frame->format = coder->pix_fmt;
+        frame->width = width;
+        frame->height = height;
         if (av_frame_get_buffer(frame, 0) < 0) return false;
         const FrameColour c = TestMovieFrameColour(n);
         if (video->pix_fmt == AV_PIX_FMT_YUV420P) {
@@ -139,17 +163,17 @@ struct Output {
             const int y = (66 * c.r + 129 * c.g + 25 * c.b + 128) / 256 + 16;
             const int u = (-38 * c.r - 74 * c.g + 112 * c.b + 128) / 256 + 128;
             const int v = (112 * c.r - 94 * c.g - 18 * c.b + 128) / 256 + 128;
-            for (int row = 0; row < spec.height; ++row)
-                for (int x = 0; x < spec.width; ++x)
+            for (int row = 0; row < height; ++row)
+                for (int x = 0; x < width; ++x)
                     frame->data[0][row * frame->linesize[0] + x] = Clamp(y + Shade(spec, x, row), 16, 235);
-            for (int row = 0; row < (spec.height + 1) / 2; ++row) {
-                std::memset(frame->data[1] + row * frame->linesize[1], u, static_cast<std::size_t>(spec.width + 1) / 2);
-                std::memset(frame->data[2] + row * frame->linesize[2], v, static_cast<std::size_t>(spec.width + 1) / 2);
+            for (int row = 0; row < (height + 1) / 2; ++row) {
+                std::memset(frame->data[1] + row * frame->linesize[1], u, static_cast<std::size_t>(width + 1) / 2);
+                std::memset(frame->data[2] + row * frame->linesize[2], v, static_cast<std::size_t>(width + 1) / 2);
             }
         } else {
-            for (int y = 0; y < spec.height; ++y) {
+            for (int y = 0; y < height; ++y) {
                 std::uint8_t* row = frame->data[0] + y * frame->linesize[0];
-                for (int x = 0; x < spec.width; ++x) {
+                for (int x = 0; x < width; ++x) {
                     const int shade = Shade(spec, x, y);
                     row[x * 3] = Clamp(c.b + shade, 0, 255);
                     row[x * 3 + 1] = Clamp(c.g + shade, 0, 255);
@@ -158,7 +182,7 @@ struct Output {
             }
         }
         frame->pts = n;
-        return Encode(video, videoStream, frame);
+        return Encode(coder, videoStream, frame);
     }
 
     // The sound of frame n's time (silence, or the tone once it has begun)
@@ -226,7 +250,12 @@ struct Output {
 
 bool WriteTestMovie(const std::string& path, const TestMovieSpec& spec) {
     if (spec.width <= 0 || spec.height <= 0 || spec.frames <= 0 || spec.framesPerSecond <= 0 ||
-        spec.soundChannels < 1 || spec.soundChannels > 2 || spec.container == nullptr)
+        spec.soundChannels < 1 || spec.soundChannels > (spec.ambisonicSound ? 4 : 2) || spec.container == nullptr)
+        return false;
+    const bool grows = spec.growFromFrame >= 0;
+    if (grows && (spec.grownWidth <= 0 || spec.grownHeight <= 0 || spec.videoEncoder == nullptr ||
+                  std::strcmp(spec.videoEncoder, "libx264") != 0 ||
+                  (std::strcmp(spec.container, "avi") != 0 && std::strcmp(spec.container, "mpeg") != 0)))
         return false;
     const Codecs* codecs = CodecsOf(spec.container);
     if (codecs == nullptr) return false;
@@ -256,6 +285,8 @@ bool WriteTestMovie(const std::string& path, const TestMovieSpec& spec) {
         // AV1's encoder at its fastest: the tests want its pictures, not
         // their quality.
         av_opt_set_int(out.video, "cpu-used", 8, AV_OPT_SEARCH_CHILDREN);
+        // Pictures of both sizes keep their coding order.
+        if (grows) out.video->max_b_frames = 0;
     }
     if (!out.Open(out.video, out.videoStream)) return false;
     if (spec.soundRate > 0) {
@@ -270,11 +301,12 @@ bool WriteTestMovie(const std::string& path, const TestMovieSpec& spec) {
         if (lossy) out.sound->bit_rate = 64000 * spec.soundChannels;
         // Vorbis is asked for a quality, not a rate it may not offer at this
         // sample rate.
-        if (std::strcmp(codecs->sound, "libvorbis") == 0) {
+        if (std::strcmp(out.sound->codec->name, "libvorbis") == 0) {
             out.sound->flags |= AV_CODEC_FLAG_QSCALE;
             out.sound->global_quality = 3 * FF_QP2LAMBDA;
         }
         av_channel_layout_default(&out.sound->ch_layout, spec.soundChannels);
+        if (spec.ambisonicSound) av_opt_set_int(out.sound, "mapping_family", 2, AV_OPT_SEARCH_CHILDREN);
         out.sound->time_base = AVRational{1, spec.soundRate};
         if (!out.Open(out.sound, out.soundStream)) return false;
     }
@@ -288,7 +320,7 @@ bool WriteTestMovie(const std::string& path, const TestMovieSpec& spec) {
         if (n < spec.frames && !out.VideoFrame(spec, n)) return false;
         if (out.sound != nullptr && !out.SoundFrame(spec, n)) return false;
     }
-    if (!out.Encode(out.video, out.videoStream, nullptr)) return false;
+    if (!out.Encode(out.Pictures(), out.videoStream, nullptr)) return false;
     if (out.sound != nullptr && (!out.FlushSound(spec) || !out.Encode(out.sound, out.soundStream, nullptr))) return false;
     return av_write_trailer(out.format) >= 0;
 }

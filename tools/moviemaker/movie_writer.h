@@ -18,6 +18,9 @@ struct TestMovieSpec {
     int toneFromFrame = 10;       // silence before this frame's time, a tone after it
     std::int16_t toneLevel = 12000;
     int soundChannels = 1;        // the tone is the same on each
+    // The sound's 4 channels are first-order ambisonics (Opus's mapping
+    // family 2: "webm" with soundEncoder "libopus").
+    bool ambisonicSound = false;
     // The sound goes on for this many frames' time after the last picture
     // (as a music video's does after its one cover picture).
     int soundFramesAfter = 0;
@@ -52,6 +55,14 @@ struct TestMovieSpec {
     // seconds later: a file whose times jump beyond any real stream's.
     int jumpFromFrame = -1;
     std::int64_t jumpSeconds = 0;
+    // From this frame on (-1: never) the pictures are of grownWidth x
+    // grownHeight, coded by an encoder of their own into the same stream: a
+    // stream whose size changes midway. Only where the parameter sets are
+    // in the stream ("avi" or "mpeg" with videoEncoder "libx264"); both
+    // encoders then code without B-frames.
+    int growFromFrame = -1;
+    int grownWidth = 0;
+    int grownHeight = 0;
 };
 
 struct FrameColour {

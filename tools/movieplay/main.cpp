@@ -3,11 +3,15 @@
 // presented; in a window, or headless on the virtual clock. Reports what
 // each kind of call cost the calling thread in processor time, the pictures
 // shown and when the last came, and the peak resident memory:
-//   movieplay <movie> [seconds] [--ask-time] [--seek <from>:<to>]...
+//   movieplay <movie> [seconds] [--ask-time] [--no-pump] [--end-open] [--seek <from>:<to>]...
 // --ask-time asks the stream's time every frame (as a program keeping its
-// own clock does); --seek moves the movie to <to> seconds once it has
-// played <from> seconds. The sound goes wherever the backend sends it:
-// KELVO_AUDIO_CAPTURE=<file.wav> headless, SDL_AUDIODRIVER=disk in a window.
+// own clock does); --no-pump never processes the window's messages (as a
+// program busy with its own loop); --end-open ends the framework with the
+// movie still open; --seek moves the movie to <to> seconds once it has
+// played <from> seconds. The wall time of the seeks, of the release of the
+// movie's graphic and of the framework's end is reported too. The sound
+// goes wherever the backend sends it: KELVO_AUDIO_CAPTURE=<file.wav>
+// headless, SDL_AUDIODRIVER=disk in a window.
 #include <sys/resource.h>
 #include <time.h>
 
@@ -28,17 +32,22 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: movieplay <movie> [seconds] [--ask-time] [--seek <from>:<to>]...\n"
+    "usage: movieplay <movie> [seconds] [--ask-time] [--no-pump] [--end-open] [--seek <from>:<to>]...\n"
     "       movieplay --help\n"
     "Plays the movie for its length and a second (or the seconds given), drawing it each frame, and\n"
     "reports the processor time of the open and the longest of each kind of call, the pictures shown\n"
-    "and the peak resident memory. KELVO_PLATFORM=headless plays it on the virtual clock.\n";
+    "and the peak resident memory, and the wall time of seeks, the release and the framework's end.\n"
+    "KELVO_PLATFORM=headless plays it on the virtual clock.\n";
 
-double ThreadMs() {
+double Ms(clockid_t clock) {
     timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    ::clock_gettime(clock, &now);
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
+
+double ThreadMs() { return Ms(CLOCK_THREAD_CPUTIME_ID); }
+// Real time, whatever clock the backend keeps.
+double WallMs() { return Ms(CLOCK_MONOTONIC); }
 
 struct Seek {
     double from, to;
@@ -64,13 +73,17 @@ int Usage(bool asked) {
 int main(int argc, char** argv) {
     const char* file = nullptr;
     double seconds = -1;
-    bool askTime = false;
+    bool askTime = false, pump = true, endOpen = false;
     std::vector<Seek> seeks;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help") return Usage(true);
         if (arg == "--ask-time") {
             askTime = true;
+        } else if (arg == "--no-pump") {
+            pump = false;
+        } else if (arg == "--end-open") {
+            endOpen = true;
         } else if (arg == "--seek" && i + 1 < argc) {
             Seek seek{};
             if (std::sscanf(argv[++i], "%lf:%lf", &seek.from, &seek.to) != 2) return Usage(false);
@@ -114,21 +127,23 @@ int main(int argc, char** argv) {
     std::printf("movie %s: %.3f s long, %d x %d\n", file, static_cast<double>(length) / 1e7, movie->width,
                 movie->height);
 
-    CallCost draws, times, seekCalls;
+    CallCost draws, times, seekCalls, seekWalls;
     int pictures = 0;
     DWORD lastClock = movie->lastUpdateClock;
     double lastPictureAt = -1;
     const DWORD start = timeGetTime();
     for (;;) {
         const double at = (timeGetTime() - start) / 1000.0;
-        if (at >= seconds || ApiProcessMessage() < 0) break;
+        if (at >= seconds || (pump && ApiProcessMessage() < 0)) break;
         for (Seek& seek : seeks) {
             if (seek.done || at < seek.from) continue;
             seek.done = true;
             FrameworkLockScope lock;
             before = ThreadMs();
+            const double wallBefore = WallMs();
             movie->stream->Seek(static_cast<STREAM_TIME>(seek.to * 1e7));
             seekCalls.Add(ThreadMs() - before);
+            seekWalls.Add(WallMs() - wallBefore);
         }
         if (askTime) {
             FrameworkLockScope lock;
@@ -149,15 +164,26 @@ int main(int argc, char** argv) {
         Sleep(15);
     }
     const double played = (timeGetTime() - start) / 1000.0;
-    ApiReleaseGraph(graph, 0);
+    double releaseMs = -1;
+    if (!endOpen) {
+        const double wallBefore = WallMs();
+        ApiReleaseGraph(graph, 0);
+        releaseMs = WallMs() - wallBefore;
+    }
+    const double endBefore = WallMs();
     ApiEndFramework();
+    const double endMs = WallMs() - endBefore;
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("open %.1f ms; longest draw %.1f ms of %d", openMs, draws.longest, draws.calls);
     if (askTime) std::printf(", longest time %.1f ms of %d", times.longest, times.calls);
-    if (!seeks.empty()) std::printf(", longest seek %.1f ms of %d", seekCalls.longest, seekCalls.calls);
+    if (!seeks.empty())
+        std::printf(", longest seek %.1f ms of %d (%.1f ms of wall time)", seekCalls.longest, seekCalls.calls,
+                    seekWalls.longest);
     std::printf("\npictures shown %d, the last at %.3f s; played %.3f s; peak RSS %.1f MB\n", pictures, lastPictureAt,
                 played, static_cast<double>(usage.ru_maxrss) / 1024.0);
+    if (releaseMs >= 0) std::printf("release %.1f ms, ", releaseMs);
+    std::printf("end %.1f ms of wall time\n", endMs);
     return 0;
 }

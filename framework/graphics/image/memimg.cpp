@@ -349,12 +349,11 @@ int WriteGraphImageToMemImg(const GraphImage* source, const GraphImage* alphaIma
     const bool whole = rect.right - rect.left == dest->width && rect.bottom - rect.top == dest->height;
     const bool colorKind = dest->kind == kMemImgKind565 || dest->kind == kMemImgKind888;
     if (whole && colorKind && dest->runTable != nullptr) {
-        dest->runTableValid = 1;
+        dest->runTableValid = kRunTableDue;
         if (dest->alphaChannel && dest->premultiplied != nullptr) {
             dest->premultipliedValid = 1;
             BuildMemImgPremultiplied(dest);
         }
-        BuildMemImgRunTable(dest);
     }
     return 0;
 }

@@ -24,6 +24,10 @@ constexpr std::uint8_t kRunOpaque = 0x40;
 constexpr std::uint8_t kRunTranslucent = 0x80;
 constexpr std::uint8_t kRunEndOfRow = 0xC0;
 constexpr int kRunMaxLength = 64;
+// runTableValid of an image written whole whose run table is not built yet:
+// it is built when a draw first walks it, so pixels written often and drawn
+// without transparency (a movie's frames) never pay for it.
+constexpr std::uint32_t kRunTableDue = 2;
 
 struct MEMIMG {
     std::uint32_t magic;  // kMemImgMagic while initialised, 0 after release
@@ -39,7 +43,7 @@ struct MEMIMG {
     std::uint32_t paletteCount;  // palette entries in use
     std::uint32_t alphaChannel;  // the pixels carry alpha
     std::uint32_t premultipliedValid;  // the premultiplied buffer matches the pixels
-    std::uint32_t runTableValid;       // the run table matches the pixels
+    std::uint32_t runTableValid;       // the run table matches the pixels (1), or will once built (kRunTableDue)
     std::uint32_t borrowedPixels;      // the pixels belong to someone else
     // 5:6:5 words (kind 0) or 0x00RRGGBB words (kind 1). Both point into
     // this record's storage, or in a view into the source's; so a record is
@@ -95,5 +99,9 @@ int ClearMemImgRect(MEMIMG* image, const RECT* rect, std::uint32_t value);
 
 // Rebuilds the run table from the pixels.
 void BuildMemImgRunTable(MEMIMG* image);
+// Whether the run table describes the pixels, building it first when it is
+// due. The table is a cache of the pixels, so an image drawn from (const)
+// may still have it built.
+bool MemImgRunTableReady(const MEMIMG* image);
 // Rebuilds the premultiplied copy from the pixels.
 void BuildMemImgPremultiplied(MEMIMG* image);

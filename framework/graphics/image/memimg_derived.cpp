@@ -59,6 +59,16 @@ void BuildMemImgRunTable(MEMIMG* image) {
     }
 }
 
+bool MemImgRunTableReady(const MEMIMG* image) {
+    if (image == nullptr || image->runTable == nullptr) return false;
+    if (image->runTableValid == kRunTableDue) {
+        auto* cache = const_cast<MEMIMG*>(image);
+        BuildMemImgRunTable(cache);
+        cache->runTableValid = 1;
+    }
+    return image->runTableValid == 1;
+}
+
 void BuildMemImgPremultiplied(MEMIMG* image) {
     if (image == nullptr || image->premultiplied == nullptr || image->pixels == nullptr || !image->alphaChannel) {
         return;

@@ -36,6 +36,15 @@ int ForEachMovieGraph(Action action) {
     return 0;
 }
 
+// A stream that ended runs again once it was sought back before the last
+// frame taken: its sound plays from there, and so do its frames.
+bool SoughtBackAfterTheEnd(MovieRecord* movie) {
+    STREAM_TIME now = 0;
+    if (FAILED(movie->stream->GetTime(&now)) || now >= movie->lastUpdateTime) return false;
+    movie->sampleRunning = 1;
+    return true;
+}
+
 }  // namespace
 
 int UpdateGraphMovieFrame(GraphRecord* graph, int force) {
@@ -44,7 +53,7 @@ int UpdateGraphMovieFrame(GraphRecord* graph, int force) {
     MovieRecord* movie = LookupMovie(graph->movieHandle);
     if (!ObjectsOpen(movie)) return 0;
     if (!force) {
-        if (!movie->sampleRunning) return 0;
+        if (!movie->sampleRunning && !SoughtBackAfterTheEnd(movie)) return 0;
         D_STREAM_STATE state = D_STREAMSTATE_STOP;
         if (FAILED(movie->stream->GetState(&state)) || state != D_STREAMSTATE_RUN) return 0;
         STREAM_TIME now = 0;

@@ -50,8 +50,9 @@ void BlitMemImg(MEMIMG* dest, const MEMIMG* src, int x, int y, int transparent, 
     BlitLoopKind kind;
     if (!BlitKindFor(*src, settings, transparent, blendMask != nullptr, &kind)) return;
     const bool is32 = src->kind == kMemImgKind888;
-    kind.runList = transparent == 1 && src->runTableValid == 1 && src->runTable != nullptr && w == src->width &&
-                   h == src->height;
+    // Only a transparent draw walks the run table: built here when due.
+    const bool runTable = (transparent == 1 || kind.trans) && MemImgRunTableReady(src);
+    kind.runList = transparent == 1 && runTable && w == src->width && h == src->height;
 
     BlitFrame frame;
     frame.width = w;
@@ -66,7 +67,7 @@ void BlitMemImg(MEMIMG* dest, const MEMIMG* src, int x, int y, int transparent, 
         frame.maskPitch = blendMask->pitch;
         frame.mask = blendMask->pixels + static_cast<std::ptrdiff_t>(oy) * frame.maskPitch + ox;
     }
-    if (kind.trans && src->runTableValid == 1 && src->runTable != nullptr) {
+    if (kind.trans && runTable) {
         frame.runList = src->runTable;
         frame.runRowWidth = src->width;
         frame.runLeft = ox;

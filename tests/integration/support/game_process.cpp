@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 extern char** environ;
@@ -31,7 +32,8 @@ bool WaitForCounter(pid_t game, const std::string& counters, const char* name, l
 
 }  // namespace
 
-pid_t Start(const std::string& folder, const std::string& display, const std::string& counters) {
+pid_t Start(const std::string& folder, const std::string& display, const std::string& counters,
+            const std::string& errors) {
     std::vector<std::string> variables;
     for (char** v = environ; *v != nullptr; ++v) {
         const std::string variable = *v;
@@ -47,12 +49,17 @@ pid_t Start(const std::string& folder, const std::string& display, const std::st
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     char* argv[] = {const_cast<char*>(KELVO_GAME_PATH), nullptr};
     pid_t pid = 0;
     const int failed = posix_spawn(&pid, KELVO_GAME_PATH, &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     return failed == 0 ? pid : -1;
+}
+
+std::string Contents(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 long long Counter(const std::string& counters, const std::string& name) {

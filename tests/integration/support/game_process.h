@@ -14,9 +14,13 @@
 namespace gameprocess {
 
 // Starts the game in `folder` on `display`, in a window, with its counters in
-// `counters`; -1 when it cannot be started. Spawned, not forked: the test
-// process has threads of its own.
-pid_t Start(const std::string& folder, const std::string& display, const std::string& counters);
+// `counters` and its standard error in the file `errors`; -1 when it cannot
+// be started. Spawned, not forked: the test process has threads of its own.
+pid_t Start(const std::string& folder, const std::string& display, const std::string& counters,
+            const std::string& errors = "/dev/null");
+
+// The whole of a file the game wrote (its standard error), empty when none.
+std::string Contents(const std::string& path);
 
 // A value of the counters file the game rewrites after each present
 // ("presented", "first-input", "close"), or -1 while it has none.

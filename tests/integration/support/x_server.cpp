@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -44,12 +45,17 @@ int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
 
 }  // namespace
 
-XServer::XServer(bool glx) {
+XServer::XServer(bool glx, int depth, bool indirectGlx) {
     int fds[2];
     if (pipe(fds) != 0) return;
     const std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
+    // -noreset: an X server resets once its last client has gone, and a
+    // client that connects meanwhile is refused; a test may start one game
+    // after another.
+    std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", "1024x768x" + std::to_string(depth),
+                                     "-noreset", "-nolisten", "tcp"};
     if (!glx) args.insert(args.end(), {"-extension", "GLX"});
+    if (indirectGlx) args.push_back("+iglx");
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -138,6 +144,15 @@ unsigned long WindowWatch::MappedWindowOf(pid_t pid) {
     }
     if (children != nullptr) XFree(children);
     return found;
+}
+
+unsigned long PseudoColorVisual(const std::string& display, int depth) {
+    Display* d = XOpenDisplay(display.c_str());
+    if (d == nullptr) return 0;
+    XVisualInfo info{};
+    const unsigned long id = XMatchVisualInfo(d, DefaultScreen(d), depth, PseudoColor, &info) != 0 ? info.visualid : 0;
+    XCloseDisplay(d);
+    return id;
 }
 
 }  // namespace xserver

@@ -12,8 +12,10 @@ namespace xserver {
 
 class XServer {
 public:
-    // Starts Xvfb on a display number it finds free (1024 x 768 x 24).
-    explicit XServer(bool glx);
+    // Starts Xvfb on a display number it finds free, 1024 x 768 at `depth`
+    // bits; with `indirectGlx`, its GLX also makes contexts for clients that
+    // ask for indirect ones (+iglx).
+    explicit XServer(bool glx, int depth = 24, bool indirectGlx = false);
     ~XServer();  // ends it, when still running
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
@@ -57,5 +59,9 @@ private:
     void* display_ = nullptr;
     std::vector<MadeWindow> made_;
 };
+
+// The id of a PseudoColor (colour-mapped) visual of `depth` bits on the
+// display, or 0 when it has none.
+unsigned long PseudoColorVisual(const std::string& display, int depth);
 
 }  // namespace xserver

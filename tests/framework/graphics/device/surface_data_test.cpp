@@ -140,7 +140,7 @@ TEST_F(SurfaceDataTest, SoftwareImagesGetTheTransparentColourAsAPixelValue) {
     image.pitch = 8;
     image.pixels = reinterpret_cast<std::uint8_t*>(row);
     ASSERT_EQ(WriteGraphImageToMemImg(&image, nullptr, &r32->memImg, 0, 0, 2, 1, 0, 0, 0), 0);
-    ASSERT_EQ(r32->memImg.runTableValid, 1u);
+    ASSERT_TRUE(MemImgRunTableReady(&r32->memImg));
     EXPECT_EQ(r32->memImg.runTable[0], kRunTransparent);
     EXPECT_EQ(r32->memImg.runTable[1], kRunOpaque);
 }

@@ -61,7 +61,9 @@ void SetPixel(MEMIMG& m, int x, int y, std::uint32_t v) {
     for (int i = 0; i < bpp; ++i) m.pixels[y * m.pitch + x * bpp + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
+// The run table's codes of one row, built first when due.
 std::vector<std::uint8_t> RunRow(const MEMIMG& m, int row) {
+    EXPECT_TRUE(MemImgRunTableReady(&m));
     // Rows follow each other without padding: skip to the row's start.
     const std::uint8_t* p = m.runTable;
     for (int r = 0; r < row; ++r)
@@ -238,6 +240,9 @@ TEST_F(MemImgTest, RunTableCodes) {
     row.Set(70, 0, 0x1234);
     MEMIMG m = Make(71, 1, kMemImgKind565, 0, 0, 1, 0xF81F);
     ASSERT_EQ(WriteGraphImageToMemImg(&row.image, nullptr, &m, 0, 0, 71, 1, 0, 0, 0), 0);
+    // A whole write leaves the table due: built when something walks it.
+    EXPECT_EQ(m.runTableValid, kRunTableDue);
+    ASSERT_TRUE(MemImgRunTableReady(&m));
     EXPECT_EQ(m.runTableValid, 1u);
     EXPECT_EQ(RunRow(m, 0), (std::vector<std::uint8_t>{0x3F, 0x05, 0x40, 0xC0}));
     ReleaseMemImg(&m);
@@ -491,7 +496,7 @@ std::uint32_t ExpectedPremultiplied(const MEMIMG& m, std::uint32_t p) {
 // Whatever writes an image, its derived buffers either describe the pixels
 // exactly or are marked invalid.
 void ExpectDerivedAgree(const MEMIMG& m) {
-    if (m.runTableValid) {
+    if (MemImgRunTableReady(&m)) {
         std::vector<std::uint8_t> expected = ExpectedRuns(m);
         ASSERT_EQ(std::vector<std::uint8_t>(m.runTable, m.runTable + expected.size()), expected);
     }
@@ -534,9 +539,10 @@ TEST_F(MemImgTest, DerivedBuffersAgreeWithThePixelsAfterEveryWrite) {
         for (int round = 0; round < 3; ++round) {
             paint();
             ASSERT_EQ(WriteGraphImageToMemImg(&picture.image, nullptr, &m, 0, 0, w, h, 0, 0, 0), 0);
-            EXPECT_EQ(m.runTableValid, 1u);
+            EXPECT_EQ(m.runTableValid, kRunTableDue);
             EXPECT_EQ(m.premultipliedValid, s.alpha ? 1u : 0u);
             ExpectDerivedAgree(m);
+            EXPECT_EQ(m.runTableValid, 1u);
 
             paint();
             ASSERT_EQ(WriteGraphImageToMemImg(&picture.image, nullptr, &m, 3, 1, 20, 2, 40, 2, 0), 0);

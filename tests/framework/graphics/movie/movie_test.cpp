@@ -35,6 +35,14 @@ double Loudness(const std::vector<std::int16_t>& capture, int rate, int fromMs, 
     return count > 0 ? std::sqrt(sum / count) : 0;
 }
 
+// The first frame from `from` on whose left channel passes `level` (the
+// capture's length when none does).
+std::size_t FirstLoud(const std::vector<std::int16_t>& capture, std::size_t from, int level) {
+    for (std::size_t i = from; i * 2 < capture.size(); ++i)
+        if (std::abs(capture[i * 2]) > level) return i;
+    return capture.size() / 2;
+}
+
 // Sign changes of the left channel per second between two times.
 double Crossings(const std::vector<std::int16_t>& capture, int rate, int fromMs, int toMs) {
     const std::size_t first = static_cast<std::size_t>(fromMs) * rate / 1000, end = static_cast<std::size_t>(toMs) * rate / 1000;
@@ -114,6 +122,67 @@ TEST_F(MovieTest, TheSoundPlaysToItsEndAfterTheLastPicture) {
     const int rate = PlatformAudioOutputRate();
     EXPECT_GT(Loudness(capture, rate, 2500, 2950), 3000) << "the tone plays on to its end";
     EXPECT_LT(Loudness(capture, rate, 3100, 3400), 30) << "then silence";
+    EXPECT_EQ(ApiReleaseGraph(graph, 0), 0);
+}
+
+// Headless, the output mixes only when something looks at it, and a jump of
+// the clock mixes its last minute only. A movie's sound keeps the clock all
+// the same: after a minute and a half that nothing looked at, its tone
+// begins at its time, 95 s, and ends with the movie at 100 s.
+TEST_F(MovieTest, TheSoundKeepsTheClockThroughAStretchNobodyListenedTo) {
+    Start();
+    TestMovieSpec spec;
+    spec.frames = 2;
+    spec.framesPerSecond = 1;
+    spec.soundRate = 8000;
+    spec.soundFramesAfter = 98;
+    spec.toneFromFrame = 95;
+    WriteMovie("long.avi", spec);
+    const int graph = ApiLoadImageToGraph("long.avi", 0);
+    ASSERT_GT(graph, 0);
+    ASSERT_TRUE(PlatformAudioOutputOpen());
+    ASSERT_EQ(PlayGraphMovie(graph), 0);
+    Sleep(90'000);
+    PlatformStartAudioCapture();
+    for (const DWORD start = timeGetTime(); timeGetTime() - start < 14'000;) {
+        Shown(graph, 2);
+        Sleep(50);
+    }
+    const std::vector<std::int16_t> capture = PlatformAudioCapture();
+    PlatformStopAudioCapture();
+    const int rate = PlatformAudioOutputRate();
+    EXPECT_LT(Loudness(capture, rate, 100, 4900), 30) << "silence to 95 s";
+    EXPECT_GT(Loudness(capture, rate, 5100, 9900), 3000) << "the tone from 95 s";
+    EXPECT_LT(Loudness(capture, rate, 10100, 13900), 30) << "silence once the movie has ended";
+    EXPECT_EQ(ApiReleaseGraph(graph, 0), 0);
+}
+
+// Drawn without a message pumped, a movie brings the headless output up to
+// the clock itself: what is heard is heard at its time, past the minute a
+// late output would mix.
+TEST_F(MovieTest, DrawingAMovieKeepsItsSoundHeardWithoutMessages) {
+    Start();
+    TestMovieSpec spec;
+    spec.frames = 80;
+    spec.framesPerSecond = 1;
+    spec.soundRate = 8000;
+    spec.toneFromFrame = 70;
+    WriteMovie("slides.avi", spec);
+    const int graph = ApiLoadImageToGraph("slides.avi", 0);
+    ASSERT_GT(graph, 0);
+    ASSERT_TRUE(PlatformAudioOutputOpen());
+    PlatformStartAudioCapture();
+    ASSERT_EQ(PlayGraphMovie(graph), 0);
+    for (const DWORD start = timeGetTime(); timeGetTime() - start < 82'000;) {
+        Shown(graph, 80);
+        Sleep(100);
+    }
+    const std::vector<std::int16_t> capture = PlatformAudioCapture();
+    PlatformStopAudioCapture();
+    const int rate = PlatformAudioOutputRate();
+    EXPECT_LT(Loudness(capture, rate, 60'000, 69'900), 30) << "silence to 70 s";
+    EXPECT_GT(Loudness(capture, rate, 70'100, 79'900), 3000) << "the tone from 70 s";
+    EXPECT_LT(Loudness(capture, rate, 80'100, 81'900), 30) << "silence once the movie has ended";
     EXPECT_EQ(ApiReleaseGraph(graph, 0), 0);
 }
 
@@ -346,6 +415,78 @@ TEST_F(MovieTest, ASoundAtAnImpossibleRateIsDroppedAndThePicturePlays) {
     EXPECT_EQ(ApiReleaseGraph(graph, 0), 0);
 }
 
+// A sound the mixer cannot take (first-order ambisonics, four channels of
+// Opus) plays silent, said once in the log, while its picture plays on,
+// through a seek, to its end.
+TEST_F(MovieTest, ASoundTheMixerCannotTakePlaysSilentAndSaysWhy) {
+    Start();
+    TestMovieSpec spec;
+    spec.container = "webm";
+    spec.soundEncoder = "libopus";
+    spec.soundRate = 48000;
+    spec.soundChannels = 4;
+    spec.ambisonicSound = true;
+    spec.toneFromFrame = 0;
+    WriteMovie("ambisonic.webm", spec);
+    PlatformClearDebugOutput();
+    const int graph = ApiLoadImageToGraph("ambisonic.webm", 0);
+    ASSERT_GT(graph, 0);
+    ASSERT_TRUE(PlatformAudioOutputOpen());
+    PlatformStartAudioCapture();
+    const DWORD start = timeGetTime();
+    ASSERT_EQ(PlayGraphMovie(graph), 0);
+    while (timeGetTime() - start < 1000) Shown(graph, 20, true), Sleep(20);
+    ASSERT_EQ(MovieOf(graph)->stream->Seek(5000000), S_OK);
+    const DWORD seeked = timeGetTime();
+    while (timeGetTime() - seeked < 1600) Shown(graph, 20, true), Sleep(20);
+    EXPECT_EQ(Shown(graph, 20, true), 19);
+    EXPECT_LT(Loudness(PlatformAudioCapture(), PlatformAudioOutputRate(), 0, 2550), 30);
+    const std::string said = PlatformDebugOutput();
+    const std::string why = "its sound (4 channels, ambisonic 1, at 48000 Hz) cannot be mixed into stereo; it plays silent";
+    const std::size_t first = said.find(why);
+    EXPECT_NE(first, std::string::npos) << said;
+    // Written to the log too, but not again for each frame or after the seek.
+    EXPECT_EQ(said.find(why, said.find(why, first + 1) + 1), std::string::npos) << said;
+    EXPECT_EQ(ApiReleaseGraph(graph, 0), 0);
+}
+
+// Only the listed sound decoders play a movie's sound: FLAC's is heard,
+// WavPack's (as lossless, but not listed) is not, and the log says so; the
+// picture plays either way.
+TEST_F(MovieTest, OnlyTheListedSoundDecodersAreHeard) {
+    Start();
+    ASSERT_TRUE(PlatformAudioOutputOpen());
+    for (const char* encoder : {"flac", "wavpack"}) {
+        SCOPED_TRACE(encoder);
+        TestMovieSpec spec;
+        spec.container = "matroska";
+        spec.soundEncoder = encoder;
+        spec.toneFromFrame = 0;
+        const std::string name = std::string(encoder) + ".mkv";
+        WriteMovie(name, spec);
+        PlatformClearDebugOutput();
+        const int graph = ApiLoadImageToGraph(name.c_str(), 0);
+        ASSERT_GT(graph, 0);
+        PlatformStartAudioCapture();
+        ASSERT_EQ(PlayGraphMovie(graph), 0);
+        for (const DWORD start = timeGetTime(); timeGetTime() - start < 1500;) Shown(graph, 20, true), Sleep(20);
+        EXPECT_GE(Shown(graph, 20, true), 14);
+        const double heard = Loudness(PlatformAudioCapture(), PlatformAudioOutputRate(), 100, 1400);
+        PlatformStopAudioCapture();
+        const bool listed = std::string(encoder) == "flac";
+        if (listed) {
+            EXPECT_GT(heard, 3000);
+        } else {
+            EXPECT_LT(heard, 30);
+        }
+        EXPECT_EQ(PlatformDebugOutput().find(std::string("its sound (") + encoder + ") is of a kind not played") !=
+                      std::string::npos,
+                  !listed)
+            << PlatformDebugOutput();
+        EXPECT_EQ(ApiReleaseGraph(graph, 0), 0);
+    }
+}
+
 // A movie graphic drawn before its first frame is black, whatever the
 // memory it was given held before (here: graphics of its size in white,
 // released just before).
@@ -372,34 +513,105 @@ TEST_F(MovieTest, ANewMovieGraphicStartsBlack) {
 
 // A seek moves picture and sound together: the tone (from 1 s on) starts
 // as far after the seek as the target lies before 1 s, or at once.
+// After a seek the sound starts at the target to the sample, however the
+// file's sound packets fall (the AVI's of 100 ms on the frames, AAC's of
+// 1024 samples anywhere): the tone at 1 s of the movie is heard where a
+// play from the start hears it, less the target. The picture shows the
+// first frame from the target on.
 TEST_F(MovieTest, PictureAndSoundFollowASeek) {
+    Start();
+    ASSERT_TRUE(PlatformAudioOutputOpen());
+    const int rate = PlatformAudioOutputRate();
+    for (const char* name : {"clip.avi", "clip.mp4"}) {
+        SCOPED_TRACE(name);
+        TestMovieSpec spec;
+        spec.container = TestMovieContainerFor(name);
+        WriteMovie(name, spec);
+        const bool lossy = std::string(name) != "clip.avi";
+        // Where a play from the start hears the tone begin (AAC's priming
+        // and its filters move it a little from 1 s).
+        double toneMs = 0;
+        {
+            const int graph = ApiLoadImageToGraph(name, 0);
+            ASSERT_GT(graph, 0);
+            PlatformStartAudioCapture();
+            ASSERT_EQ(PlayGraphMovie(graph), 0);
+            for (const DWORD start = timeGetTime(); timeGetTime() - start < 1300;) Shown(graph, 20, lossy), Sleep(20);
+            const std::vector<std::int16_t> capture = PlatformAudioCapture();
+            PlatformStopAudioCapture();
+            toneMs = static_cast<double>(FirstLoud(capture, 0, 6000)) * 1000 / rate;
+            EXPECT_NEAR(toneMs, 1000, 30);
+            EXPECT_EQ(ApiReleaseGraph(graph, 0), 0);
+        }
+        for (const STREAM_TIME target :
+             {STREAM_TIME{4000000}, STREAM_TIME{4370000}, STREAM_TIME{13000000}, STREAM_TIME{13370000}}) {
+            SCOPED_TRACE(target);
+            const int graph = ApiLoadImageToGraph(name, 0);
+            ASSERT_GT(graph, 0);
+            PlatformStartAudioCapture();
+            const std::uint64_t captureStart = PlatformAudioFramesRendered();
+            ASSERT_EQ(PlayGraphMovie(graph), 0);
+            const DWORD start = timeGetTime();
+            while (timeGetTime() - start < 300) Shown(graph, 20, lossy), Sleep(20);
+            ASSERT_EQ(MovieOf(graph)->stream->Seek(target), S_OK);
+            const std::uint64_t seekFrame = PlatformAudioFramesRendered() - captureStart;
+            if (target % 1000000 == 0) {
+                EXPECT_EQ(Shown(graph, 20, lossy), static_cast<int>(target / 1000000));
+            }
+            const DWORD seeked = timeGetTime();
+            while (timeGetTime() - seeked < 1000) Shown(graph, 20, lossy), Sleep(20);
+            const std::vector<std::int16_t> capture = PlatformAudioCapture();
+            PlatformStopAudioCapture();
+            EXPECT_LT(Loudness(capture, rate, 50, 280), 30) << "silence before the seek";
+            const double expectedMs = std::max(0.0, toneMs - static_cast<double>(target) / 10000);
+            const std::size_t heard = FirstLoud(capture, static_cast<std::size_t>(seekFrame), 6000);
+            EXPECT_NEAR(static_cast<double>(heard - seekFrame) * 1000 / rate, expectedMs, 1.5) << "the tone at its time";
+            const int onset = static_cast<int>(seekFrame * 1000 / rate + expectedMs);
+            EXPECT_GT(Loudness(capture, rate, onset + 30, onset + 300), 3000);
+            EXPECT_NEAR(Crossings(capture, rate, onset + 30, onset + 300), 2000, 80);
+            EXPECT_EQ(ApiReleaseGraph(graph, 0), 0);
+        }
+    }
+}
+
+// A movie played to its end and sought back plays again, picture and sound
+// alike, whether or not it is played again.
+TEST_F(MovieTest, ASeekAfterTheEndPlaysPictureAndSoundAgain) {
     Start();
     WriteMovie("clip.avi");
     ASSERT_TRUE(PlatformAudioOutputOpen());
     const int rate = PlatformAudioOutputRate();
-    for (const STREAM_TIME target : {STREAM_TIME{4000000}, STREAM_TIME{13000000}}) {
-        SCOPED_TRACE(target);
+    for (const bool playAgain : {false, true}) {
+        SCOPED_TRACE(playAgain ? "played again" : "only sought");
         const int graph = ApiLoadImageToGraph("clip.avi", 0);
         ASSERT_GT(graph, 0);
+        ASSERT_EQ(PlayGraphMovie(graph), 0);
+        for (const DWORD start = timeGetTime(); timeGetTime() - start < 2500;) Shown(graph), Sleep(20);
+        ASSERT_EQ(MovieOf(graph)->sampleRunning, 0) << "the stream has ended";
+        ASSERT_EQ(Shown(graph), 19);
         PlatformStartAudioCapture();
         const std::uint64_t captureStart = PlatformAudioFramesRendered();
-        ASSERT_EQ(PlayGraphMovie(graph), 0);
-        const DWORD start = timeGetTime();
-        while (timeGetTime() - start < 300) Shown(graph), Sleep(20);
-        const int seekMs = static_cast<int>((PlatformAudioFramesRendered() - captureStart) * 1000 / rate);
-        ASSERT_EQ(MovieOf(graph)->stream->Seek(target), S_OK);
-        EXPECT_EQ(Shown(graph), static_cast<int>(target / 1000000));
-        const DWORD seeked = timeGetTime();
-        while (timeGetTime() - seeked < 1000) Shown(graph), Sleep(20);
-        const std::vector<std::int16_t> capture = PlatformAudioCapture();
-        const int onset = static_cast<int>(std::max<STREAM_TIME>(0, 10000000 - target) / 10000);
-        EXPECT_LT(Loudness(capture, rate, 50, 280), 30) << "silence before the seek";
-        if (onset > 40) {
-            EXPECT_LT(Loudness(capture, rate, seekMs + 10, seekMs + onset - 30), 30) << "silence up to 1 s of the movie";
+        ASSERT_EQ(MovieOf(graph)->stream->Seek(0), S_OK);
+        if (playAgain) {
+            ASSERT_EQ(PlayGraphMovie(graph), 0);
         }
-        EXPECT_GT(Loudness(capture, rate, seekMs + onset + 30, seekMs + onset + 300), 3000) << "the tone from 1 s on";
-        EXPECT_NEAR(Crossings(capture, rate, seekMs + onset + 30, seekMs + onset + 300), 2000, 80);
+        const std::uint64_t seekFrame = PlatformAudioFramesRendered() - captureStart;
+        EXPECT_EQ(Shown(graph), 0);
+        int previous = 0;
+        std::set<int> seen;
+        for (const DWORD start = timeGetTime(); timeGetTime() - start < 1500;) {
+            const int shown = Shown(graph);
+            EXPECT_GE(shown, previous);
+            previous = shown;
+            seen.insert(shown);
+            Sleep(20);
+        }
+        EXPECT_GE(previous, 13);
+        EXPECT_GE(seen.size(), 10u);
+        const std::vector<std::int16_t> capture = PlatformAudioCapture();
         PlatformStopAudioCapture();
+        const std::size_t heard = FirstLoud(capture, static_cast<std::size_t>(seekFrame), 6000);
+        EXPECT_NEAR(static_cast<double>(heard - seekFrame) * 1000 / rate, 1000, 1.5) << "the tone at 1 s again";
         EXPECT_EQ(ApiReleaseGraph(graph, 0), 0);
     }
 }

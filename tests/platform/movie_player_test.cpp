@@ -1,0 +1,250 @@
+// The movie player and its budget with the decoding thread at work: a
+// player that goes away while its thread is held in the middle of a
+// picture, pictures that grow midway through a stream, work that plays
+// nothing, and what the reader's pictures earn.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <future>
+#include <string>
+
+#include "dshow/media_reader.h"
+#include "dshow/movie_player.h"
+#include "dshow/movie_sound.h"
+#include "movie_writer.h"
+#include "platform/backend.h"
+#include "platform/com.h"
+#include "platform/ddraw.h"
+#include "platform/dsound.h"
+#include "platform/kernel.h"
+#include "support/no_progress.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+std::string WriteMovie(const TempDir& dir, const std::string& name, const TestMovieSpec& spec) {
+    const std::string path = dir.str() + "/" + name;
+    return WriteTestMovie(path, spec) ? path : std::string();
+}
+
+// Waits for `done` while the process works (or, `stillWorks` false, for
+// the no-progress limit only: for what needs no work at all); false when it
+// did not come.
+template <class Done>
+bool WaitFor(Done done, bool stillWorks = true) {
+    ProgressWatch watch;
+    while (!done()) {
+        if (!watch.GoesOn(stillWorks ? ProcessorTicks(getpid()) : 0)) return false;
+        ::usleep(1000);
+    }
+    return true;
+}
+
+// A headless DirectDraw surface of 32 bits for the player's pictures.
+class PictureSurface {
+public:
+    PictureSurface(int width, int height) {
+        PlatformSelectBackend(PlatformBackend::Headless);
+        CoInitialize(nullptr);
+        void* object = nullptr;
+        if (CoCreateInstance(CLSID_D_DirectDraw7, nullptr, CLSCTX_ALL, IID_D_IDirectDraw7, &object) != S_OK) return;
+        directDraw_ = static_cast<D_IDirectDraw7*>(object);
+        directDraw_->Initialize(nullptr);
+        D_DDSURFACEDESC2 desc{};
+        desc.dwSize = sizeof desc;
+        desc.dwFlags = D_DDSD_CAPS | D_DDSD_WIDTH | D_DDSD_HEIGHT | D_DDSD_PIXELFORMAT;
+        desc.dwWidth = static_cast<DWORD>(width);
+        desc.dwHeight = static_cast<DWORD>(height);
+        desc.ddsCaps.dwCaps = D_DDSCAPS_OFFSCREENPLAIN | D_DDSCAPS_SYSTEMMEMORY;
+        desc.ddpfPixelFormat = D_DDPIXELFORMAT{sizeof(D_DDPIXELFORMAT), D_DDPF_RGB, 0, {32}, {0xFF0000}, {0xFF00}, 0xFF, {0}};
+        if (directDraw_->CreateSurface(&desc, &surface_, nullptr) != D_DD_OK) surface_ = nullptr;
+    }
+    ~PictureSurface() {
+        if (surface_ != nullptr) surface_->Release();
+        if (directDraw_ != nullptr) directDraw_->Release();
+        CoUninitialize();
+    }
+    D_IDirectDrawSurface7* get() const { return surface_; }
+
+private:
+    D_IDirectDraw7* directDraw_ = nullptr;
+    D_IDirectDrawSurface7* surface_ = nullptr;
+};
+
+// A decoding thread held at its look at the budget until released.
+std::atomic<bool> g_held{false};
+std::atomic<bool> g_release{false};
+
+void HoldTheWork() {
+    if (g_release) return;
+    g_held = true;
+    while (!g_release) ::usleep(1000);
+}
+
+// A player that goes away while its thread is in the middle of its work
+// (held there by the test) returns at once; the thread finishes on its own
+// once let go, and ends.
+TEST(MoviePlayer, APlayerGoingAwayNeverWaitsForItsThread) {
+    TempDir dir;
+    TestMovieSpec spec;
+    spec.frames = 60;
+    spec.soundRate = 0;
+    const std::string path = WriteMovie(dir, "clip.avi", spec);
+    ASSERT_FALSE(path.empty());
+    PlatformSelectBackend(PlatformBackend::Headless);
+    const int before = MoviePlayer::ThreadsRunning();
+    std::shared_ptr<MoviePlayer> player = MoviePlayer::Open(path, false);
+    ASSERT_TRUE(player);
+    EXPECT_EQ(MoviePlayer::ThreadsRunning(), before + 1);
+    g_held = false;
+    g_release = false;
+    SetMovieWorkHookForTests(&HoldTheWork);
+    ASSERT_TRUE(WaitFor([] { return g_held.load(); })) << "the thread never worked";
+
+    auto closing = std::async(std::launch::async, [&player] { player.reset(); });
+    const bool closed =
+        WaitFor([&closing] { return closing.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, false);
+    EXPECT_TRUE(closed) << "the player waited for its thread";
+    EXPECT_GE(MoviePlayer::ThreadsRunning(), before + (closed ? 1 : 0)) << "the held thread runs on";
+    g_release = true;
+    closing.wait();
+    SetMovieWorkHookForTests(nullptr);
+    EXPECT_TRUE(WaitFor([before] { return MoviePlayer::ThreadsRunning() <= before; })) << "the thread ended";
+}
+
+// Mixed as a device mixes it (not waiting for the decoding thread), a
+// movie's sound that runs dry while its thread is held plays a hole, which
+// is said once the sound comes back: how long, and how far behind.
+TEST(MoviePlayer, AHoleInTheSoundIsSaid) {
+    TempDir dir;
+    TestMovieSpec spec;
+    spec.frames = 100;
+    spec.toneFromFrame = 0;
+    const std::string path = WriteMovie(dir, "tone.avi", spec);
+    ASSERT_FALSE(path.empty());
+    PlatformSelectBackend(PlatformBackend::Headless);
+    SetMovieSoundInRealTimeForTests(true);
+    const std::shared_ptr<MoviePlayer> player = MoviePlayer::Open(path, true);
+    SetMovieSoundInRealTimeForTests(false);
+    ASSERT_TRUE(player);
+    PlatformClearDebugOutput();
+    g_held = false;
+    g_release = false;
+    SetMovieWorkHookForTests(&HoldTheWork);
+    player->SetState(MoviePlayer::State::Running);
+    ASSERT_TRUE(WaitFor([] { return g_held.load(); }));
+    // Three seconds played with the thread held: at most one was decoded.
+    for (int ms = 0; ms < 3000; ms += 10) {
+        Sleep(10);
+        PlatformAudioFramesRendered();
+    }
+    EXPECT_EQ(PlatformDebugOutput().find("ran dry"), std::string::npos) << "said once the hole ends, not before";
+    g_release = true;
+    SetMovieWorkHookForTests(nullptr);
+    // Said by the sound's end at the latest (7 s on), once the thread has
+    // caught up with what plays.
+    for (int ms = 0; ms < 20000 && PlatformDebugOutput().find("ran dry") == std::string::npos; ms += 10) {
+        Sleep(10);
+        PlatformAudioFramesRendered();
+        ::usleep(1000);
+    }
+    const std::string said = PlatformDebugOutput();
+    const std::size_t at = said.find("its sound ran dry for ");
+    ASSERT_NE(at, std::string::npos) << said;
+    EXPECT_GE(std::stoi(said.substr(at + 22)), 1900) << said;
+    EXPECT_NE(said.find(" ms behind what was played", at), std::string::npos) << said;
+}
+
+// A stream whose pictures grow midway (160 x 120, then 640 x 480) plays to
+// its end, though the bytes its pictures may take hold only a few of the
+// large ones: how many decoded pictures may wait follows their size.
+TEST(MoviePlayer, PicturesThatGrowMidwayPlayToTheirEnd) {
+    TempDir dir;
+    TestMovieSpec spec;
+    spec.container = "avi";
+    spec.videoEncoder = "libx264";
+    spec.width = 160;
+    spec.height = 120;
+    spec.frames = 24;
+    spec.framesPerSecond = 25;
+    spec.soundRate = 0;
+    spec.growFromFrame = 12;
+    spec.grownWidth = 640;
+    spec.grownHeight = 480;
+    const std::string path = WriteMovie(dir, "grows.avi", spec);
+    ASSERT_FALSE(path.empty());
+    // Five and a half large pictures: the decoder's references, the one it
+    // decodes and one handed out fit, four handed out would not.
+    MovieBudgetLimits limits;
+    limits.pictureBytes = 640 * 480 * 3 / 2 * 11 / 2;
+    PictureSurface surface(160, 120);
+    ASSERT_NE(surface.get(), nullptr);
+    const std::shared_ptr<MoviePlayer> player = MoviePlayer::Open(path, false, limits);
+    ASSERT_TRUE(player);
+    EXPECT_EQ(player->Width(), 160);
+    int pictures = 0;
+    while (player->Update(surface.get(), nullptr, false, nullptr) == S_OK) ++pictures;
+    EXPECT_EQ(pictures, 24);
+}
+
+// A reader hands each picture it makes to the budget with its size: a
+// picture of 160 x 120 earns its pixels' share.
+TEST(MovieReader, EachPictureEarnsItsPixelsShare) {
+    TempDir dir;
+    TestMovieSpec spec;
+    spec.container = "webm";
+    spec.width = 160;
+    spec.height = 120;
+    spec.soundRate = 0;
+    const std::string path = WriteMovie(dir, "clip.webm", spec);
+    ASSERT_FALSE(path.empty());
+    MovieBudgetLimits limits;
+    limits.nanosecondsPerPicture = 0;
+    limits.nanosecondsPerPixel = 100'000;  // 1.92 s for one of these pictures
+    const auto budget = std::make_shared<MovieBudget>(path, limits);
+    const MovieBudget::Work work(*budget);
+    MediaReader reader;
+    ASSERT_TRUE(reader.Open(path, MediaKind::Video, budget));
+    ASSERT_NE(reader.Next(), nullptr);
+    const std::int64_t before = budget->Balance();
+    for (int i = 0; i < 3; ++i) ASSERT_NE(reader.Next(), nullptr);
+    // Three pictures earn 5.76 s; reading them costs a sliver of that.
+    EXPECT_GT(budget->Balance() - before, 5'000'000'000);
+}
+
+// Work that plays nothing ends however much the movie saved: 2,000 frames
+// timed beyond any real stream's after the second, each decoded only to be
+// dropped, end the movie once they have taken 20 ms of processor time since
+// the last picture (the savings here would pay for all of them).
+TEST(MovieReader, WorkThatPlaysNothingEndsWhateverWasSaved) {
+    TempDir dir;
+    TestMovieSpec spec;
+    spec.container = "webm";
+    spec.width = 160;
+    spec.height = 120;
+    spec.frames = 2000;
+    spec.framesPerSecond = 25;
+    spec.soundRate = 0;
+    spec.jumpFromFrame = 2;
+    spec.jumpSeconds = 1000000000000;
+    const std::string path = WriteMovie(dir, "jump.webm", spec);
+    ASSERT_FALSE(path.empty());
+    MovieBudgetLimits limits;
+    limits.openNanoseconds = 100'000'000'000;
+    limits.nanosecondsPerPicture = 1'000'000;
+    limits.nanosecondsPerPixel = 0;
+    limits.workWithoutPlayNanoseconds = 20'000'000;
+    const auto budget = std::make_shared<MovieBudget>(path, limits);
+    const MovieBudget::Work work(*budget);
+    MediaReader reader;
+    ASSERT_TRUE(reader.Open(path, MediaKind::Video, budget));
+    PlatformClearDebugOutput();
+    int frames = 0;
+    while (reader.Next() != nullptr) ++frames;
+    EXPECT_EQ(frames, 2);
+    EXPECT_TRUE(budget->Spent()) << "ended, not read to the file's end";
+    EXPECT_NE(PlatformDebugOutput().find("without a picture or sound to play; it ends here"), std::string::npos);
+}
+
+}  // namespace
