@@ -13,8 +13,12 @@ build=${1:-build/tsan}
 framework='FrameworkLockTest.*:FrameworkTest.*:ProgramThreadsAtTheEnd.*:WindowTest.*'
 framework+=':PlainFileAsync.*:SyncAndAsync/PlainFileTest.*:MovieTest.*'
 framework+=':SoundHandleTest.*:StreamSoundTest.*:MidiTest.*:NetworkTest.*:NetworkNotStarted.*:HttpTest.*:HttpThroughFramework.*'
-platform='Events.*:Handles.*:Threads.*:Waits.*:CriticalSections.*:Movie*:Mixer.*:Formats/MixerSweep.*'
-platform+=':DirectSound*:WinSock*'
+# The movie reader's tests are not here: each file is read on one thread (in
+# a child process of its own), and their bound on the reading's memory is a
+# plain build's (the sanitizer's shadow memory takes the reading of a 33 MiB
+# index past its 80 MiB).
+platform='Events.*:Handles.*:Threads.*:Waits.*:CriticalSections.*:MoviePlayer.*:MovieScaler.*:Mixer.*'
+platform+=':Formats/MixerSweep.*:DirectSound*:WinSock*'
 export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan_suppressions.txt${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
 export KELVO_PLATFORM=headless
 # The two programs side by side: each is one process, the tests in turn.
