@@ -32,7 +32,7 @@ while [ $# -gt 0 ]; do
             status=0
             (cd build/release && ctest -j "$(nproc)" --output-on-failure --timeout 300) || status=1
             if command -v xvfb-run >/dev/null && [ -x build/release/test_integration ]; then
-                xvfb-run -a -s "-screen 0 1024x768x24" env KELVO_PLATFORM=sdl build/release/test_integration \
+                xvfb-run -a -s "-screen 0 1024x768x24 -noreset" env KELVO_PLATFORM=sdl build/release/test_integration \
                     --gtest_brief=1 || status=1
             fi
             if [ -x build/tsan/test_framework ] && [ -x build/tsan/test_platform ]; then
