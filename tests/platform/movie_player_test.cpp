@@ -100,6 +100,9 @@ TEST(MoviePlayer, APlayerGoingAwayNeverWaitsForItsThread) {
     g_held = false;
     g_release = false;
     SetMovieWorkHookForTests(&HoldTheWork);
+    // The thread may have filled what it keeps ahead before the hook was
+    // there: a seek sets it to work again.
+    player->Seek(0);
     ASSERT_TRUE(WaitFor([] { return g_held.load(); })) << "the thread never worked";
 
     auto closing = std::async(std::launch::async, [&player] { player.reset(); });
@@ -132,6 +135,9 @@ TEST(MoviePlayer, AHoleInTheSoundIsSaid) {
     g_held = false;
     g_release = false;
     SetMovieWorkHookForTests(&HoldTheWork);
+    // As above: the seek sets the thread to work, and the sound it decodes
+    // from there on is held back.
+    player->Seek(0);
     player->SetState(MoviePlayer::State::Running);
     ASSERT_TRUE(WaitFor([] { return g_held.load(); }));
     // Three seconds played with the thread held: at most one was decoded.
