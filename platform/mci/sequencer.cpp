@@ -140,22 +140,13 @@ void MidiSequencer::Dispatch(const MidiEvent& e) {
 
 void MidiSequencer::RenderInto(std::int32_t* accumulator, int frames, int) {
     if (!playing_ && fluid_synth_get_active_voice_count(synth_) == 0) return;
-    auto frameOf = [this](double seconds) { return static_cast<std::uint64_t>(std::floor(seconds * rate_)); };
-    const std::uint64_t endFrame = frameOf(sequence_.length);
     int done = 0;
     while (done < frames) {
         int chunk = std::min(frames - done, kChunkFrames);
-        if (playing_) {
-            while (next_ < sequence_.events.size() && frameOf(sequence_.events[next_].seconds) <= frame_)
-                Dispatch(sequence_.events[next_++]);
-            if (next_ >= sequence_.events.size() && frame_ >= endFrame) {
-                playing_ = false;
-                if (onEnd_) onEnd_();
-            } else {
-                const std::uint64_t until =
-                    next_ < sequence_.events.size() ? frameOf(sequence_.events[next_].seconds) : endFrame;
-                chunk = static_cast<int>(std::min<std::uint64_t>(chunk, std::max<std::uint64_t>(1, until - frame_)));
-            }
+        if (playing_ && !DispatchDue()) {
+            const std::uint64_t until =
+                next_ < sequence_.events.size() ? FrameOf(sequence_.events[next_].seconds) : FrameOf(sequence_.length);
+            chunk = static_cast<int>(std::min<std::uint64_t>(chunk, std::max<std::uint64_t>(1, until - frame_)));
         }
         fluid_synth_write_s16(synth_, chunk, scratch_.data(), 0, 2, scratch_.data(), 1, 2);
         for (int i = 0; i < chunk * 2; ++i) accumulator[done * 2 + i] += scratch_[i];
@@ -166,14 +157,19 @@ void MidiSequencer::RenderInto(std::int32_t* accumulator, int frames, int) {
 
 void MidiSequencer::Skip(std::uint64_t frames, int) {
     if (!playing_) return;
-    auto frameOf = [this](double seconds) { return static_cast<std::uint64_t>(std::floor(seconds * rate_)); };
-    const std::uint64_t until = frame_ + frames;
-    while (next_ < sequence_.events.size() && frameOf(sequence_.events[next_].seconds) <= until)
+    frame_ += frames;
+    DispatchDue();
+}
+
+std::uint64_t MidiSequencer::FrameOf(double seconds) const {
+    return static_cast<std::uint64_t>(std::floor(seconds * rate_));
+}
+
+bool MidiSequencer::DispatchDue() {
+    while (next_ < sequence_.events.size() && FrameOf(sequence_.events[next_].seconds) <= frame_)
         Dispatch(sequence_.events[next_++]);
-    frame_ = until;
-    // Played out within the stretch: it ends as at the end of a render.
-    if (next_ >= sequence_.events.size() && frame_ >= frameOf(sequence_.length)) {
-        playing_ = false;
-        if (onEnd_) onEnd_();
-    }
+    if (next_ < sequence_.events.size() || frame_ < FrameOf(sequence_.length)) return false;
+    playing_ = false;
+    if (onEnd_) onEnd_();
+    return true;
 }

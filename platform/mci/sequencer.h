@@ -36,6 +36,11 @@ public:
 private:
     MidiSequencer() = default;
     void Dispatch(const MidiEvent& e);
+    // The frame a time in the sequence falls on.
+    std::uint64_t FrameOf(double seconds) const;
+    // Sends every event due by frame_; once all are sent and the length is
+    // played, the sequence ends (true).
+    bool DispatchDue();
     void Silence();
 
     MidiSequence sequence_;

@@ -1,7 +1,7 @@
 // The movie player and its budget with the decoding thread at work: a
 // player that goes away while its thread is held in the middle of a
-// picture, pictures that grow midway through a stream, work that plays
-// nothing, and what the reader's pictures earn.
+// picture, pictures that grow midway through a stream, and what the
+// reader's pictures earn.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -217,40 +217,6 @@ TEST(MovieReader, EachPictureEarnsItsPixelsShare) {
     for (int i = 0; i < 3; ++i) ASSERT_NE(reader.Next(), nullptr);
     // Three pictures earn 5.76 s; reading them costs a sliver of that.
     EXPECT_GT(budget->Balance() - before, 5'000'000'000);
-}
-
-// Work that plays nothing ends however much the movie saved: 2,000 frames
-// timed beyond any real stream's after the second, each decoded only to be
-// dropped, end the movie once they have taken 20 ms of processor time since
-// the last picture (the savings here would pay for all of them).
-TEST(MovieReader, WorkThatPlaysNothingEndsWhateverWasSaved) {
-    TempDir dir;
-    TestMovieSpec spec;
-    spec.container = "webm";
-    spec.width = 160;
-    spec.height = 120;
-    spec.frames = 2000;
-    spec.framesPerSecond = 25;
-    spec.soundRate = 0;
-    spec.jumpFromFrame = 2;
-    spec.jumpSeconds = 1000000000000;
-    const std::string path = WriteMovie(dir, "jump.webm", spec);
-    ASSERT_FALSE(path.empty());
-    MovieBudgetLimits limits;
-    limits.openNanoseconds = 100'000'000'000;
-    limits.nanosecondsPerPicture = 1'000'000;
-    limits.nanosecondsPerPixel = 0;
-    limits.workWithoutPlayNanoseconds = 20'000'000;
-    const auto budget = std::make_shared<MovieBudget>(path, limits);
-    const MovieBudget::Work work(*budget);
-    MediaReader reader;
-    ASSERT_TRUE(reader.Open(path, MediaKind::Video, budget));
-    PlatformClearDebugOutput();
-    int frames = 0;
-    while (reader.Next() != nullptr) ++frames;
-    EXPECT_EQ(frames, 2);
-    EXPECT_TRUE(budget->Spent()) << "ended, not read to the file's end";
-    EXPECT_NE(PlatformDebugOutput().find("without a picture or sound to play; it ends here"), std::string::npos);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ extern "C" {
 #include "dshow/quicktime_index.h"
 #include "movie_boxes.h"
 #include "movie_writer.h"
+#include "platform/kernel.h"
 #include "support/child_run.h"
 #include "support/temp_dir.h"
 
@@ -589,47 +590,64 @@ TEST(MovieReader, OrdinaryEditListsAreFollowedAndLongOnesAreNot) {
     EXPECT_FALSE(IndexFacts(path).longEditList);
 }
 
-// Work that hands out no picture: a movie of 2,000 frames whose times jump
-// beyond any real stream's from its third frame (the reader decodes each and
-// drops it). The movie has the open's time and what its pictures earn (here
-// 30 ms and 1 ms each), its savings kept to a few pictures' worth: it ends
-// where it stands when they run out, at a cost not far past them, and what
-// it played stays played. A picture earns for each of its pixels, and a
-// second of sound for itself.
-TEST(MovieReader, AMovieEndsWhenItsWorkRunsPastWhatItPlayedEarned) {
-    TempDir dir;
-    const std::string path = dir.str() + "/movie.webm";
-    {
-        TestMovieSpec spec;
-        spec.container = "webm";
-        spec.width = 160;
-        spec.height = 120;
-        spec.frames = 2000;
-        spec.framesPerSecond = 25;
-        spec.soundRate = 0;
-        spec.jumpFromFrame = 2;
-        spec.jumpSeconds = 1000000000000;
-        ASSERT_TRUE(WriteTestMovie(path, spec));
-    }
+// Work that hands out no picture: 2,000 frames whose times jump beyond any
+// real stream's from the third (the reader decodes each and drops it).
+std::string PicturesTimedBeyondAnyStream(const TempDir& dir) {
+    TestMovieSpec spec;
+    spec.container = "webm";
+    spec.width = 160;
+    spec.height = 120;
+    spec.frames = 2000;
+    spec.framesPerSecond = 25;
+    spec.soundRate = 0;
+    spec.jumpFromFrame = 2;
+    spec.jumpSeconds = 1000000000000;
+    const std::string path = dir.str() + "/jump.webm";
+    return WriteTestMovie(path, spec) ? path : std::string();
+}
+
+struct ReadToTheEnd {
+    int frames = 0;
+    bool spent = false;           // the budget ended the reading
+    double threadSeconds = 1e9;   // the reading's processor time, after the open
+};
+
+// Reads a movie's pictures under `limits` until the reader gives none.
+ReadToTheEnd ReadPicturesUnder(const std::string& path, const MovieBudgetLimits& limits) {
     const auto threadSeconds = [] {
         timespec now{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
         return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
     };
+    const auto budget = std::make_shared<MovieBudget>(path, limits);
+    MediaReader reader;
+    const MovieBudget::Work work(*budget);
+    ReadToTheEnd read;
+    EXPECT_TRUE(reader.Open(path, MediaKind::Video, budget));
+    const double start = threadSeconds();
+    while (reader.Next() != nullptr) ++read.frames;
+    read.threadSeconds = threadSeconds() - start;
+    read.spent = budget->Spent();
+    return read;
+}
+
+// The movie has the open's time and what its pictures earn (here 30 ms and
+// 1 ms each), its savings kept to a few pictures' worth: it ends where it
+// stands when they run out, at a cost not far past them, and what it played
+// stays played. A picture earns for each of its pixels, and a second of
+// sound for itself.
+TEST(MovieReader, AMovieEndsWhenItsWorkRunsPastWhatItPlayedEarned) {
+    TempDir dir;
+    const std::string path = PicturesTimedBeyondAnyStream(dir);
+    ASSERT_FALSE(path.empty());
     MovieBudget::Limits limits;
     limits.openNanoseconds = 30'000'000;
     limits.nanosecondsPerPicture = 1'000'000;
     limits.nanosecondsPerPixel = 0;
-    const auto budget = std::make_shared<MovieBudget>(path, limits);
-    MediaReader reader;
-    const MovieBudget::Work work(*budget);
-    ASSERT_TRUE(reader.Open(path, MediaKind::Video, budget));
-    int frames = 0;
-    const double start = threadSeconds();
-    while (reader.Next() != nullptr) ++frames;
-    EXPECT_EQ(frames, 2) << "the frames before the jump play";
-    EXPECT_TRUE(budget->Spent());
-    EXPECT_LT(threadSeconds() - start, 0.2);
+    const ReadToTheEnd read = ReadPicturesUnder(path, limits);
+    EXPECT_EQ(read.frames, 2) << "the frames before the jump play";
+    EXPECT_TRUE(read.spent);
+    EXPECT_LT(read.threadSeconds, 0.2);
 
     // Earnings: 50 ms and 100 ns a pixel for a picture of 1000 x 1000 (no
     // decoder held any back), 100 ms for a second of sound; saved up to the
@@ -643,6 +661,25 @@ TEST(MovieReader, AMovieEndsWhenItsWorkRunsPastWhatItPlayedEarned) {
     EXPECT_NEAR(static_cast<double>(earner->Balance() - before), 250e6, 5e6);
     for (int i = 0; i < 40; ++i) earner->PictureMade(1000 * 1000);
     EXPECT_NEAR(static_cast<double>(earner->Balance()), 500e6 + 8 * 150e6, 5e6);
+}
+
+// Work that plays nothing ends however much the movie saved: the frames
+// after the jump end the movie once they have taken 20 ms of processor time
+// since the last picture (the savings here would pay for all of them).
+TEST(MovieReader, WorkThatPlaysNothingEndsWhateverWasSaved) {
+    TempDir dir;
+    const std::string path = PicturesTimedBeyondAnyStream(dir);
+    ASSERT_FALSE(path.empty());
+    MovieBudgetLimits limits;
+    limits.openNanoseconds = 100'000'000'000;
+    limits.nanosecondsPerPicture = 1'000'000;
+    limits.nanosecondsPerPixel = 0;
+    limits.workWithoutPlayNanoseconds = 20'000'000;
+    PlatformClearDebugOutput();
+    const ReadToTheEnd read = ReadPicturesUnder(path, limits);
+    EXPECT_EQ(read.frames, 2);
+    EXPECT_TRUE(read.spent) << "ended, not read to the file's end";
+    EXPECT_NE(PlatformDebugOutput().find("without a picture or sound to play; it ends here"), std::string::npos);
 }
 
 }  // namespace
