@@ -195,6 +195,13 @@ bool MessageThreadEnded() {
     return std::atomic_ref<int>(g_SystemState.messageThreadEnded).load(std::memory_order_acquire) != 0;
 }
 
+// With the quit flag set: a message thread queued for the lock is woken to
+// leave now, not at the end of its slice of a second, and waited for.
+void AwaitMessageThreadEnd() {
+    WakeFrameworkLockWaiters();
+    while (!MessageThreadEnded()) Sleep(1);
+}
+
 // The program leaves without ending the framework: the message thread is
 // stopped as the end stops it, before the window system's state it reads
 // goes with the process's statics.
@@ -202,8 +209,7 @@ void StopMessageThreadAtExit() {
     SystemState& s = g_SystemState;
     if (s.messageThread == nullptr || GetCurrentThreadId() == s.messageThreadId) return;
     SetQuitFlag();
-    WakeFrameworkLockWaiters();
-    while (!MessageThreadEnded()) Sleep(1);
+    AwaitMessageThreadEnd();
 }
 
 }  // namespace
@@ -336,12 +342,7 @@ int TerminateWindowSystem() {
 
     // Wait only for a thread that was started, and never for ourselves.
     if (s.messageThread != nullptr) {
-        if (GetCurrentThreadId() != s.messageThreadId) {
-            // The quit flag is set: a message thread queued for the lock
-            // leaves now, not at the end of its slice of a second.
-            WakeFrameworkLockWaiters();
-            while (!MessageThreadEnded()) Sleep(1);
-        }
+        if (GetCurrentThreadId() != s.messageThreadId) AwaitMessageThreadEnd();
         CloseHandle(s.messageThread);
         s.messageThread = nullptr;
     }
