@@ -112,6 +112,7 @@ inline int LayOver(LaidRecord& laid, std::uint8_t* corner, int pitch, int atX, i
                                    static_cast<std::ptrdiff_t>(atX) * laid.format->bytesPerPixel);
         record->premultiplied = nullptr;
         record->runTable = nullptr;
+        record->owner = nullptr;
         return 0;
     }
     return LayOverInFull(laid, corner, pitch, atX, atY, width, height, transparentColor);
@@ -162,6 +163,9 @@ int OpenDestination(TargetMemImgAccess& a, const SoftDrawDestination& dest, cons
                     std::uint32_t* color1, std::uint32_t* color2) {
     const DrawState& s = g_DrawState;
     if (dest.image != nullptr && MemImgHasPixels(dest.image)) {
+        // Whatever the draw writes (the renderer, or text written straight
+        // into the pixels) changes the image under its derived buffers.
+        InvalidateMemImgDerived(dest.image);
         if (dest.offsetX == 0 && dest.offsetY == 0) {
             a.workImage = dest.image;
         } else {

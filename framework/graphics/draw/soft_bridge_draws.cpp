@@ -57,6 +57,8 @@ void DrawLinesIntoWork(const LineRecord* records, int count) {
 MEMIMG* StraightDrawTarget(MEMIMG* view) {
     const SoftDrawDestination dest = CurrentSoftDrawDestination();
     if (dest.image == nullptr || !MemImgHasPixels(dest.image)) return nullptr;
+    // The draw about to be made changes the image under its derived buffers.
+    InvalidateMemImgDerived(dest.image);
     if (dest.offsetX == 0 && dest.offsetY == 0) return dest.image;
     InitMemImgView(view, dest.image, dest.offsetX, dest.offsetY, g_DrawState.targetWidth, g_DrawState.targetHeight);
     return view;

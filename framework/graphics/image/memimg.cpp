@@ -164,6 +164,7 @@ int InitMemImg(MEMIMG* image, int width, int height, int pitch, std::uint32_t tr
     image->alphaChannel = hasAlpha ? 1 : 0;
     image->premultipliedValid = 0;
     image->runTableValid = 0;
+    image->owner = nullptr;
     image->palette = image->paletteStorage;
     image->paletteCopy = image->paletteCopyStorage;
     image->pitch = static_cast<std::uint32_t>(usedPitch);
@@ -224,9 +225,10 @@ void ClearMemImgRecord(MEMIMG* image) {
     image->pixels = nullptr;
     image->premultiplied = nullptr;
     image->runTable = nullptr;
+    image->owner = nullptr;
 }
 
-void InitMemImgView(MEMIMG* view, const MEMIMG* source, int x, int y, int width, int height) {
+void InitMemImgView(MEMIMG* view, MEMIMG* source, int x, int y, int width, int height) {
     if (view == nullptr || source == nullptr) return;
     // Keep the window inside the source, so that a view never reaches
     // outside the source's pixels.
@@ -259,6 +261,7 @@ void InitMemImgView(MEMIMG* view, const MEMIMG* source, int x, int y, int width,
                              static_cast<std::ptrdiff_t>(x) * bpp;
     view->premultiplied = nullptr;
     view->runTable = nullptr;
+    view->owner = source->owner != nullptr ? source->owner : source;
 }
 
 void ReleaseMemImg(MEMIMG* image) {
@@ -280,6 +283,10 @@ void InvalidateMemImgDerived(MEMIMG* image) {
     if (image == nullptr) return;
     image->premultipliedValid = 0;
     image->runTableValid = 0;
+    if (image->owner != nullptr) {
+        image->owner->premultipliedValid = 0;
+        image->owner->runTableValid = 0;
+    }
 }
 
 int CopyMemImg(MEMIMG* dest, const MEMIMG* source, const RECT* srcRect, int x, int y) {

@@ -55,6 +55,9 @@ struct MEMIMG {
     std::uint8_t* pixels;         // first pixel of row 0
     std::uint8_t* premultiplied;  // owned; same pitch and height as the pixels
     std::uint8_t* runTable;       // owned; (width + 5) x height bytes
+    // In a view, the image whose pixels it shows, whose derived buffers a
+    // change through the view must invalidate; null in any other record.
+    MEMIMG* owner;
 };
 
 // The pixels (set in the record beforehand) are borrowed when given, else
@@ -71,14 +74,16 @@ void ClearMemImgRecord(MEMIMG* image);
 int InitScreenMemImg(MEMIMG* image, int width, int height, int kind);
 int InitZBufferMemImg(MEMIMG* image, int width, int height);
 // A window onto the source that owns nothing; the window is kept inside the
-// source. Releasing a view frees nothing.
-void InitMemImgView(MEMIMG* view, const MEMIMG* source, int x, int y, int width, int height);
+// source. Releasing a view frees nothing. The view remembers the image that
+// owns the pixels (the source, or the source's own owner).
+void InitMemImgView(MEMIMG* view, MEMIMG* source, int x, int y, int width, int height);
 void ReleaseMemImg(MEMIMG* image);
 int MemImgHasPixels(const MEMIMG* image);
 
-// Every write into an image's pixels, other than the whole-image write that
-// rebuilds them, must call this: the run table and premultiplied copy no
-// longer describe the pixels.
+// The one step every change of an image's pixels goes through (other than
+// the whole-image write that rebuilds them): the run table and premultiplied
+// copy no longer describe the pixels. Given a view, it marks the image that
+// owns the pixels, whose buffers the next draw of it would otherwise trust.
 void InvalidateMemImgDerived(MEMIMG* image);
 
 // Copies the rectangle of the source (null: all of it) to (x, y), converting

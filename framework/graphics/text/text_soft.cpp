@@ -34,7 +34,6 @@ int DrawTextDirect(FontRecord* font, int x, int y, const char* text, std::uint32
         RECT clip{};
         if (!ClipDrawAreaToImage(CurrentSoftDrawSettings(), target->width, target->height, &clip)) return 0;
         DrawTextThroughCache(font, x, y, text, color, edge, WorkOver(target, target->colorFormat, clip), &glyphs);
-        InvalidateMemImgDerived(target);
         return 0;
     }
     RECT rect = TextRect(x, y, extent);
