@@ -113,6 +113,15 @@ int CopyMovieFrameToSurface2D(GraphRecord* graph) {
     image.height = desc.dwHeight;
     image.pitch = static_cast<std::uint32_t>(desc.lPitch);
     image.pixels = static_cast<std::uint8_t*>(desc.lpSurface);
+    // Every picture is written whole: the storage keeps no run table or
+    // premultiplied copy that each would rebuild (a keyed draw of a movie
+    // goes pixel by pixel, to the same pixels). Checked at each copy, so
+    // that storage made again after a device loss is no different.
+    for (int i = 0; i < graph->storageCount; ++i) {
+        const Surface2DRecord* part = LookupSurface2D(graph->storageHandles[i]);
+        SurfaceDataRecord* data = part != nullptr ? LookupSurfaceData(part->surfaceData) : nullptr;
+        if (data != nullptr && data->heldAsMemImg) ReleaseMemImgDerivedBuffers(&data->memImg);
+    }
     const int result = WriteImageToGraphSurface2Ds(graph, &image, nullptr, 0, 0, 0);
     frame->Unlock(nullptr);
     return result;

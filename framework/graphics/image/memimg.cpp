@@ -277,6 +277,16 @@ void ReleaseMemImg(MEMIMG* image) {
     image->magic = 0;
 }
 
+void ReleaseMemImgDerivedBuffers(MEMIMG* image) {
+    if (image == nullptr || image->magic != kMemImgMagic) return;
+    TrackedFree(image->premultiplied);
+    TrackedFree(image->runTable);
+    image->premultiplied = nullptr;
+    image->runTable = nullptr;
+    image->premultipliedValid = 0;
+    image->runTableValid = 0;
+}
+
 int MemImgHasPixels(const MEMIMG* image) { return image != nullptr && image->pixels != nullptr ? 1 : 0; }
 
 void InvalidateMemImgDerived(MEMIMG* image) {
@@ -356,11 +366,12 @@ int WriteGraphImageToMemImg(const GraphImage* source, const GraphImage* alphaIma
     const bool whole = rect.right - rect.left == dest->width && rect.bottom - rect.top == dest->height;
     const bool colorKind = dest->kind == kMemImgKind565 || dest->kind == kMemImgKind888;
     if (whole && colorKind && dest->runTable != nullptr) {
-        dest->runTableValid = kRunTableDue;
+        dest->runTableValid = 1;
         if (dest->alphaChannel && dest->premultiplied != nullptr) {
             dest->premultipliedValid = 1;
             BuildMemImgPremultiplied(dest);
         }
+        BuildMemImgRunTable(dest);
     }
     return 0;
 }

@@ -24,10 +24,6 @@ constexpr std::uint8_t kRunOpaque = 0x40;
 constexpr std::uint8_t kRunTranslucent = 0x80;
 constexpr std::uint8_t kRunEndOfRow = 0xC0;
 constexpr int kRunMaxLength = 64;
-// runTableValid of an image written whole whose run table is not built yet:
-// it is built when a draw first walks it, so pixels written often and drawn
-// without transparency (a movie's frames) never pay for it.
-constexpr std::uint32_t kRunTableDue = 2;
 
 struct MEMIMG {
     std::uint32_t magic;  // kMemImgMagic while initialised, 0 after release
@@ -43,7 +39,7 @@ struct MEMIMG {
     std::uint32_t paletteCount;  // palette entries in use
     std::uint32_t alphaChannel;  // the pixels carry alpha
     std::uint32_t premultipliedValid;  // the premultiplied buffer matches the pixels
-    std::uint32_t runTableValid;       // the run table matches the pixels (1), or will once built (kRunTableDue)
+    std::uint32_t runTableValid;       // the run table matches the pixels
     std::uint32_t borrowedPixels;      // the pixels belong to someone else
     // 5:6:5 words (kind 0) or 0x00RRGGBB words (kind 1). Both point into
     // this record's storage, or in a view into the source's; so a record is
@@ -78,6 +74,9 @@ int InitZBufferMemImg(MEMIMG* image, int width, int height);
 // owns the pixels (the source, or the source's own owner).
 void InitMemImgView(MEMIMG* view, MEMIMG* source, int x, int y, int width, int height);
 void ReleaseMemImg(MEMIMG* image);
+// Frees the premultiplied buffer and run table, leaving the image as one
+// made without derived buffers: keyed draws of it go pixel by pixel.
+void ReleaseMemImgDerivedBuffers(MEMIMG* image);
 int MemImgHasPixels(const MEMIMG* image);
 
 // The one step every change of an image's pixels goes through (other than
@@ -104,9 +103,7 @@ int ClearMemImgRect(MEMIMG* image, const RECT* rect, std::uint32_t value);
 
 // Rebuilds the run table from the pixels.
 void BuildMemImgRunTable(MEMIMG* image);
-// Whether the run table describes the pixels, building it first when it is
-// due. The table is a cache of the pixels, so an image drawn from (const)
-// may still have it built.
+// Whether the image has a run table that describes its pixels.
 bool MemImgRunTableReady(const MEMIMG* image);
 // Rebuilds the premultiplied copy from the pixels.
 void BuildMemImgPremultiplied(MEMIMG* image);

@@ -50,7 +50,7 @@ void BlitMemImg(MEMIMG* dest, const MEMIMG* src, int x, int y, int transparent, 
     BlitLoopKind kind;
     if (!BlitKindFor(*src, settings, transparent, blendMask != nullptr, &kind)) return;
     const bool is32 = src->kind == kMemImgKind888;
-    // Only a transparent draw walks the run table: built here when due.
+    // Only a transparent draw walks the run table.
     const bool runTable = (transparent == 1 || kind.trans) && MemImgRunTableReady(src);
     kind.runList = transparent == 1 && runTable && w == src->width && h == src->height;
 

@@ -203,7 +203,7 @@ TEST_F(Surface2DTest, WritesLandInDirectDrawAndSoftwareStorage) {
     EXPECT_EQ(DataOf(soft)->kind, kSurfaceKindMemImg16);
     ASSERT_EQ(Write(video, picture), 0);
     ASSERT_EQ(Write(soft, picture), 0);
-    EXPECT_EQ(DataOf(soft)->memImg.runTableValid, kRunTableDue);
+    EXPECT_EQ(DataOf(soft)->memImg.runTableValid, 1u);
     EXPECT_TRUE(Shows(video, picture));
     EXPECT_TRUE(Shows(soft, picture));
     // A lock may write anything: the run table no longer counts.

@@ -240,9 +240,7 @@ TEST_F(MemImgTest, RunTableCodes) {
     row.Set(70, 0, 0x1234);
     MEMIMG m = Make(71, 1, kMemImgKind565, 0, 0, 1, 0xF81F);
     ASSERT_EQ(WriteGraphImageToMemImg(&row.image, nullptr, &m, 0, 0, 71, 1, 0, 0, 0), 0);
-    // A whole write leaves the table due: built when something walks it.
-    EXPECT_EQ(m.runTableValid, kRunTableDue);
-    ASSERT_TRUE(MemImgRunTableReady(&m));
+    // A whole write rebuilds the table.
     EXPECT_EQ(m.runTableValid, 1u);
     EXPECT_EQ(RunRow(m, 0), (std::vector<std::uint8_t>{0x3F, 0x05, 0x40, 0xC0}));
     ReleaseMemImg(&m);
@@ -269,6 +267,8 @@ TEST_F(MemImgTest, RunTableCodes) {
     alpha.Set(2, 1, 0x01000000);
     MEMIMG a = Make(3, 2, kMemImgKind888, 0, 1, 1);
     ASSERT_EQ(WriteGraphImageToMemImg(&alpha.image, nullptr, &a, 0, 0, 3, 2, 0, 0, 0), 0);
+    EXPECT_EQ(a.runTableValid, 1u);
+    EXPECT_EQ(a.premultipliedValid, 1u);
     EXPECT_EQ(RunRow(a, 0), (std::vector<std::uint8_t>{0x00, 0x80, 0x40, 0xC0}));
     EXPECT_EQ(RunRow(a, 1), (std::vector<std::uint8_t>{0x41, 0x80, 0xC0}));
     ReleaseMemImg(&a);
@@ -511,6 +511,36 @@ void ExpectDerivedAgree(const MEMIMG& m) {
     }
 }
 
+// The builder sorts pixels sixteen at a time; rows of every length and
+// stretches of every length, against the pixel-by-pixel reading above.
+TEST_F(MemImgTest, RunTableAgreesWithThePixelsForEveryKindAndWidth) {
+    std::mt19937 random(7);
+    struct Setup {
+        std::uint32_t kind;
+        int paletted, alpha;
+        std::uint32_t key;
+    };
+    for (Setup s : {Setup{kMemImgKind565, 0, 0, 0xF81F}, Setup{kMemImgKind565, 0, 0, 0x1F81F}, Setup{kMemImgKind565, 0, 1, 0},
+                    Setup{kMemImgKind888, 0, 0, 0x00FF00FF}, Setup{kMemImgKind888, 0, 1, 0}, Setup{kMemImgKind565, 1, 0, 7},
+                    Setup{kMemImgKindZBuffer, 0, 0, 65535}}) {
+        for (int width = 1; width < 300; width += 1 + width / 8) {
+            MEMIMG m = Make(width, 3, s.kind, s.paletted, s.alpha, 1, s.key);
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < width;)
+                    for (int type = random() % 3, n = 1 + random() % 90; n > 0 && x < width; --n, ++x) {
+                        std::uint32_t v = random();
+                        if (s.alpha) v = (v & ~(0xFFu << (s.kind == kMemImgKind565 ? 16 : 24))) | (type == 0 ? 0u : type == 1 ? 0xFFu : 1 + v % 254) << (s.kind == kMemImgKind565 ? 16 : 24);
+                        else if (type == 0) v = s.key;
+                        SetPixel(m, x, y, v);
+                    }
+            BuildMemImgRunTable(&m);
+            const std::vector<std::uint8_t> expected = ExpectedRuns(m);
+            ASSERT_EQ(std::vector<std::uint8_t>(m.runTable, m.runTable + expected.size()), expected) << width << " kind " << s.kind;
+            ReleaseMemImg(&m);
+        }
+    }
+}
+
 TEST_F(MemImgTest, DerivedBuffersAgreeWithThePixelsAfterEveryWrite) {
     std::mt19937 random(99);
     const ColorFormatDesc argb = Format(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
@@ -539,15 +569,13 @@ TEST_F(MemImgTest, DerivedBuffersAgreeWithThePixelsAfterEveryWrite) {
         for (int round = 0; round < 3; ++round) {
             paint();
             ASSERT_EQ(WriteGraphImageToMemImg(&picture.image, nullptr, &m, 0, 0, w, h, 0, 0, 0), 0);
-            EXPECT_EQ(m.runTableValid, kRunTableDue);
+            EXPECT_EQ(m.runTableValid, 1u);
             EXPECT_EQ(m.premultipliedValid, s.alpha ? 1u : 0u);
             ExpectDerivedAgree(m);
-            EXPECT_EQ(m.runTableValid, 1u);
 
             paint();
             ASSERT_EQ(WriteGraphImageToMemImg(&picture.image, nullptr, &m, 3, 1, 20, 2, 40, 2, 0), 0);
-            ExpectDerivedAgree(m);
-            EXPECT_EQ(m.runTableValid, 0u);
+            EXPECT_EQ(m.runTableValid | m.premultipliedValid, 0u);
 
             ASSERT_EQ(WriteGraphImageToMemImg(&picture.image, nullptr, &m, 0, 0, w, h, 0, 0, 0), 0);
             ClearMemImgRect(&other, nullptr, random());

@@ -192,13 +192,6 @@ TEST(BlitMemImg, RunListOnlyForUnclippedDrawsWithTransparentFlagOne) {
     EXPECT_EQ(DrawOnto(ImageLayout::k16, 0xFFFF, white.src.image(), 1,
                        Settings(1, 128, 0xFFFFFF, RECT{0, 0, 5, 8})),
               0xF7DEu);
-    // A list due after a whole write: an opaque draw leaves it unbuilt, a
-    // transparent one builds it and takes the run-list loops as before.
-    white.src.image()->runTableValid = kRunTableDue;
-    EXPECT_EQ(DrawOnto(ImageLayout::k16, 0xFFFF, white.src.image(), 0, half), 0xF7DEu);
-    EXPECT_EQ(white.src.image()->runTableValid, kRunTableDue);
-    EXPECT_EQ(DrawOnto(ImageLayout::k16, 0xFFFF, white.src.image(), 1, half), 0xFFFFu);
-    EXPECT_EQ(white.src.image()->runTableValid, 1u);
     // A run list that no longer describes the pixels is not used.
     white.src.image()->runTableValid = 0;
     EXPECT_EQ(DrawOnto(ImageLayout::k16, 0xFFFF, white.src.image(), 1, half), 0xF7DEu);
