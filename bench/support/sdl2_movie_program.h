@@ -3,8 +3,9 @@
 // demuxed and decoded on one thread (the pictures by a decoder of one
 // thread, as the command line's `-threads 1`), each picture due is
 // converted by the scaler straight into a streaming texture of the movie's
-// size in the screen's format (16-bit 5:6:5 or 32-bit x:8:8:8), the texture
-// is drawn over a 640 x 480 window and presented every 16 ms, and the sound
+// size in the window's format (x:8:8:8 under the dummy driver, whatever the
+// depth asked of the framework), the texture is drawn over a 640 x 480
+// window and presented every 16 ms, and the sound
 // is converted to 16-bit stereo and queued to the audio device. It keeps
 // its own clock the way the headless framework keeps its virtual one: each
 // presented frame moves it on 16 ms, without waiting (run it under the
@@ -111,9 +112,19 @@ private:
     std::vector<std::int16_t> samples_;
 };
 
-// Plays the movie at `path` on a screen of `depth` bits (16 or 32); false
-// when something could not be opened.
-inline bool Play(const char* path, int depth) {
+// The scaler's format for pixels of the window's format.
+inline AVPixelFormat ScalerFormat(Uint32 window) {
+    switch (window) {
+        case SDL_PIXELFORMAT_RGB888: return AV_PIX_FMT_BGR0;
+        case SDL_PIXELFORMAT_ARGB8888: return AV_PIX_FMT_BGRA;
+        case SDL_PIXELFORMAT_BGR888: return AV_PIX_FMT_RGB0;
+        case SDL_PIXELFORMAT_RGB565: return AV_PIX_FMT_RGB565;
+        default: return AV_PIX_FMT_NONE;
+    }
+}
+
+// Plays the movie at `path`; false when something could not be opened.
+inline bool Play(const char* path) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO) != 0) return false;
     SDL_AudioSpec want{}, have{};
     want.freq = 44100;
@@ -128,11 +139,11 @@ inline bool Play(const char* path, int depth) {
         Decoder decoder;
         ok = ok && decoder.Open(path, device, have);
         const int width = ok ? decoder.Picture()->width : 0, height = ok ? decoder.Picture()->height : 0;
-        const bool deep = depth == 32;
-        SDL_Texture* texture =
-            ok ? SDL_CreateTexture(renderer, deep ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_RGB565,
-                                   SDL_TEXTUREACCESS_STREAMING, width, height)
-               : nullptr;
+        const Uint32 format = ok ? SDL_GetWindowPixelFormat(window) : Uint32{SDL_PIXELFORMAT_UNKNOWN};
+        const AVPixelFormat scaled = ScalerFormat(format);
+        SDL_Texture* texture = ok && scaled != AV_PIX_FMT_NONE
+                                   ? SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, width, height)
+                                   : nullptr;
         AVFrame *next = av_frame_alloc(), *due = av_frame_alloc();
         SwsContext* scaler = nullptr;
         ok = ok && texture != nullptr && next != nullptr && due != nullptr;
@@ -152,8 +163,7 @@ inline bool Play(const char* path, int depth) {
             }
             if (shown) {
                 scaler = sws_getCachedContext(scaler, due->width, due->height, static_cast<AVPixelFormat>(due->format),
-                                              width, height, deep ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_RGB565, SWS_BILINEAR,
-                                              nullptr, nullptr, nullptr);
+                                              width, height, scaled, SWS_BILINEAR, nullptr, nullptr, nullptr);
                 void* pixels = nullptr;
                 int pitch = 0;
                 ok = scaler != nullptr && SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0;

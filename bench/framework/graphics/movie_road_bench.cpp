@@ -11,9 +11,10 @@
 //    into B, G, R, A rows and its sound into 16-bit samples:
 //      ffmpeg -threads 1 -i FILE -pix_fmt bgra -f null -
 //  - a plain SDL2 program on the same libraries (support/sdl2_movie_program.h):
-//    decode, convert into a texture of the screen's depth, draw it over a
+//    decode, convert into a texture of the window's format, draw it over a
 //    640 x 480 window and present every 16 ms of its own clock, queue the
-//    sound; under SDL's dummy video and audio drivers.
+//    sound; under SDL's dummy video and audio drivers, whose window is of
+//    32 bits (the same program stands beside both of the framework's depths).
 // The three run one after the other in each iteration; the iteration's time
 // is the framework's, "vs_ffmpeg" and "vs_sdl2" the framework's over each
 // peer's, summed over the iterations. The movies are camera-like
@@ -108,7 +109,7 @@ void BM_MovieAsAProgramPaysIt(benchmark::State& state, int width, int height, Ro
     for (auto _ : state) {
         const double line = ChildSeconds({"ffmpeg", "-nostdin", "-loglevel", "error", "-threads", "1", "-i", path,
                                           "-pix_fmt", "bgra", "-f", "null", "-"});
-        const double peer = ChildSeconds({self, "--sdl2", path, bits}, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+        const double peer = ChildSeconds({self, "--sdl2", path}, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
         const double ours = ChildSeconds({self, "--framework", path, std::to_string(road), bits});
         if (line < 0 || peer < 0 || ours < 0) {
             state.SkipWithError(line < 0 ? "ffmpeg could not be run on the movie"
@@ -137,7 +138,7 @@ int main(int argc, char** argv) {
     // The children: one play of the movie, by the framework or by SDL2.
     if (argc == 5 && std::strcmp(argv[1], "--framework") == 0)
         return PlayThroughFramework(argv[2], static_cast<Road>(std::atoi(argv[3])), std::atoi(argv[4]));
-    if (argc == 4 && std::strcmp(argv[1], "--sdl2") == 0) return sdl2_movie_program::Play(argv[2], std::atoi(argv[3])) ? 0 : 1;
+    if (argc == 3 && std::strcmp(argv[1], "--sdl2") == 0) return sdl2_movie_program::Play(argv[2]) ? 0 : 1;
 
     benchmark::Initialize(&argc, argv);
     const int sizes[][2] = {{640, 480}, {1280, 720}, {1920, 1080}, {3840, 2160}};
