@@ -17,7 +17,9 @@
 //    32 bits (the same program stands beside both of the framework's depths).
 // The three run one after the other in each iteration; the iteration's time
 // is the framework's, "vs_ffmpeg" and "vs_sdl2" the framework's over each
-// peer's, summed over the iterations. The movies are camera-like
+// peer's, summed over the iterations, and "start_end" the share of the
+// framework's time that a process pays that starts it on the road and ends
+// it, playing nothing. The movies are camera-like
 // (support/camera_movie.h): H.264 with AAC, 4 s, at 640 x 480, 1280 x 720,
 // 1920 x 1080 and 3840 x 2160, written once into the temporary folder.
 // The command line must be installed (Debian's ffmpeg package). Run, from
@@ -78,9 +80,10 @@ double ChildSeconds(const std::vector<std::string>& args, const std::vector<std:
 }
 
 // The child's part: the program that plays the movie through the
-// framework. 0 when it played.
+// framework (none for an empty path). 0 when it played.
 int PlayThroughFramework(const char* path, Road road, int depth) {
     const HeadlessFramework started("movie_road_bench", road == kSoftwareOnly, road == kDirect3D, depth);
+    if (*path == '\0') return 0;
     const int graph = ApiLoadImageToGraph(path, 0);
     if (graph < 0) return 1;
     const MovieRecord* movie = nullptr;
@@ -105,13 +108,14 @@ int PlayThroughFramework(const char* path, Road road, int depth) {
 void BM_MovieAsAProgramPaysIt(benchmark::State& state, int width, int height, Road road, int depth) {
     const std::string path = camera_movie::Path(width, height, kPictures);
     const std::string self = "/proc/self/exe", bits = std::to_string(depth);
-    double framework = 0, commandLine = 0, sdl2 = 0;
+    double framework = 0, commandLine = 0, sdl2 = 0, startEnd = 0;
     for (auto _ : state) {
         const double line = ChildSeconds({"ffmpeg", "-nostdin", "-loglevel", "error", "-threads", "1", "-i", path,
                                           "-pix_fmt", "bgra", "-f", "null", "-"});
         const double peer = ChildSeconds({self, "--sdl2", path}, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
         const double ours = ChildSeconds({self, "--framework", path, std::to_string(road), bits});
-        if (line < 0 || peer < 0 || ours < 0) {
+        const double idle = ChildSeconds({self, "--framework", "", std::to_string(road), bits});
+        if (line < 0 || peer < 0 || ours < 0 || idle < 0) {
             state.SkipWithError(line < 0 ? "ffmpeg could not be run on the movie"
                                          : peer < 0 ? "the SDL2 program did not play the movie"
                                                     : "the framework did not play the movie");
@@ -121,6 +125,7 @@ void BM_MovieAsAProgramPaysIt(benchmark::State& state, int width, int height, Ro
         framework += ours;
         commandLine += line;
         sdl2 += peer;
+        startEnd += idle;
     }
     const double played = static_cast<double>(state.iterations()) * kPictures;
     if (played > 0 && commandLine > 0 && sdl2 > 0) {
@@ -129,6 +134,7 @@ void BM_MovieAsAProgramPaysIt(benchmark::State& state, int width, int height, Ro
         state.counters["sdl2_ms"] = sdl2 * 1e3 / played;
         state.counters["vs_ffmpeg"] = framework / commandLine;
         state.counters["vs_sdl2"] = framework / sdl2;
+        state.counters["start_end"] = startEnd / framework;
     }
 }
 
@@ -149,7 +155,7 @@ int main(int argc, char** argv) {
                                          kRoadNames[road] + "/" + std::to_string(depth) + "bit";
                 benchmark::RegisterBenchmark(name.c_str(), BM_MovieAsAProgramPaysIt, size[0], size[1], road, depth)
                     ->UseManualTime()
-                    ->Iterations(2)
+                    ->Iterations(3)
                     ->Unit(benchmark::kMillisecond);
             }
     benchmark::RunSpecifiedBenchmarks();
