@@ -1,7 +1,8 @@
-// For the benchmarks: the framework started headless at 640 x 480 x 16 full
-// screen in a scratch folder of its own, drawing on the back screen, on the
-// road asked for (software-only, or with the Direct3D stand-in offering its
-// device), and ended with everything it set undone.
+// For the benchmarks: the framework started headless at 640 x 480 full
+// screen, 16 bits deep unless asked for 32, in a scratch folder of its own,
+// drawing on the back screen, on the road asked for (software-only, or with
+// the Direct3D stand-in offering its device), and ended with everything it
+// set undone.
 #pragma once
 
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "api/framework_init.h"
 #include "core/system_state.h"
 #include "graphics/d3d/direct3d.h"
+#include "graphics/device/screen_device.h"
 #include "graphics/draw/draw_state.h"
 #include "kelvo/api.h"
 #include "platform/backend.h"
@@ -25,7 +27,7 @@
 
 class HeadlessFramework {
 public:
-    HeadlessFramework(const char* name, bool softwareOnly, bool direct3D) {
+    HeadlessFramework(const char* name, bool softwareOnly, bool direct3D, int depth = 16) {
         PlatformSelectBackend(PlatformBackend::Headless);
         PlatformD3DReset();
         PlatformD3DKnobsRef().offerDevice = direct3D ? 1 : 0;
@@ -43,6 +45,7 @@ public:
         g_SystemState.windowMode = 0;
         // The setting outlives the framework: each run asks for its road.
         SetUse3DFlag(softwareOnly ? 0 : 1);
+        if (ApplyScreenMode(640, 480, depth, 0, -1) != 0) std::abort();
         if (ApiInitFramework() != 0) std::abort();
         if (direct3D && !IsDirect3DUp()) std::abort();
         ApiSetVBlankWait(0);

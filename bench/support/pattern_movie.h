@@ -68,8 +68,12 @@ inline bool StartTrack(AVFormatContext* format, Track* track) {
     return true;
 }
 
+// Paints picture n of the movie into a frame of 4:2:0 planes.
+using Painter = void (*)(AVFrame* frame, int n);
+
 // False when it could not be written.
-inline bool Write(const std::string& path, int width, int height, int pictures, bool withSound) {
+inline bool Write(const std::string& path, int width, int height, int pictures, bool withSound,
+                  Painter paint = Pattern) {
     av_log_set_level(AV_LOG_QUIET);
     AVFormatContext* format = nullptr;
     if (avformat_alloc_output_context2(&format, nullptr, "mp4", path.c_str()) < 0) return false;
@@ -114,7 +118,7 @@ inline bool Write(const std::string& path, int width, int height, int pictures, 
     std::int64_t samples = 0;
     for (int n = 0; ok && n < pictures; ++n) {
         ok = av_frame_make_writable(picture) >= 0;
-        Pattern(picture, n);
+        paint(picture, n);
         picture->pts = n;
         ok = ok && video.Send(format, picture, packet);
         while (ok && withSound && samples < std::int64_t{n + 1} * 44100 / 25) {

@@ -93,6 +93,11 @@ bool Is(const SurfacePixelLayout& layout, int bytes, DWORD red, DWORD green, DWO
     return layout.bytes == bytes && layout.red == red && layout.green == green && layout.blue == blue;
 }
 
+// x:8:8:8 in B, G, R order, an alpha mask (if any) in the fourth byte alone.
+bool IsX888(const SurfacePixelLayout& layout) {
+    return Is(layout, 4, 0xFF0000, 0xFF00, 0xFF) && (layout.alpha & 0xFFFFFF) == 0;
+}
+
 }  // namespace
 
 void PackBgraRowsPlain(const std::uint8_t* from, std::size_t fromPitch, std::uint8_t* to, std::ptrdiff_t toPitch,
@@ -108,7 +113,7 @@ void PackBgraRows(const std::uint8_t* from, std::size_t fromPitch, std::uint8_t*
                   int columns, int rows, const SurfacePixelLayout& layout) {
     // An alpha mask over a colour's bits would be a format no fast loop
     // knows; the alpha bits of the fast ones lie apart from the colours.
-    if (Is(layout, 4, 0xFF0000, 0xFF00, 0xFF) && (layout.alpha & 0xFFFFFF) == 0)
+    if (IsX888(layout))
         return Rows8888(from, fromPitch, to, toPitch, columns, rows, layout.alpha);
     if (Is(layout, 2, 0xF800, 0x07E0, 0x001F) && layout.alpha == 0)
         return Rows16<11, 6>(from, fromPitch, to, toPitch, columns, rows, 0);
@@ -181,11 +186,28 @@ bool MoviePictureWriter::WriteBands(const AVFrame* picture, std::uint8_t* to, st
     const std::size_t rowBytes = static_cast<std::size_t>(width_) * 4;
     bgra_.resize(rowBytes * 2 * kBandRows + kMovieScalerSlack);
     const int pitches[4] = {width_ * 4, 0, 0, 0};
+    // Into a surface of x:8:8:8 pixels whose rows are the picture's, written
+    // whole, the scaler writes straight: its B, G, R bytes are the surface's,
+    // and only the fourth byte is then set as the format has it, while the
+    // band is still in the cache. Its overrun past a row's end lands in the
+    // next row, written after it (a row holds the whole slack); the last band
+    // goes through the buffer, so no overrun passes the picture's end.
+    const bool straight = IsX888(layout) && columns == width_ && rows == height_ &&
+                          pitch == static_cast<std::ptrdiff_t>(rowBytes) && rowBytes >= kMovieScalerSlack;
     int made = 0;  // rows the scaler has handed out
     for (int y = 0; y < height_; y += kBandRows) {
         const int band = std::min(kBandRows, height_ - y);
         const std::uint8_t* from[4] = {};
         for (int plane = 0; plane < 4; ++plane) from[plane] = PlaneRow(picture, pixels, plane, y);
+        if (straight && y + band < height_) {
+            std::uint8_t* const planes[4] = {to, nullptr, nullptr, nullptr};
+            const int out = sws_scale(scaler_, from, picture->linesize, y, band, planes, pitches);
+            if (out < 0 || out > band || made + out >= height_) return false;
+            std::uint8_t* const written = to + static_cast<std::ptrdiff_t>(made) * pitch;
+            Rows8888(written, rowBytes, written, pitch, columns, out, layout.alpha);
+            made += out;
+            continue;
+        }
         // The scaler writes its output row r at r rows past the pointer it
         // is given: the buffer's first row stands for the next row it makes.
         std::uint8_t* const planes[4] = {
