@@ -340,6 +340,8 @@ bool MoviePlayer::ShowDue(STREAM_TIME now, bool any, const Request& request) {
 
 HRESULT MoviePlayer::Update(D_IDirectDrawSurface7* surface, const RECT* rect, bool async, HANDLE event) {
     if (surface == nullptr) return E_POINTER;
+    // A request left waiting by a seek is answered from the new place first.
+    if (Pending() && answerAfterSeek_) AnswerPending(Time());
     if (Pending()) return D_MS_E_BUSY;
     Request request;
     request.surface = surface;

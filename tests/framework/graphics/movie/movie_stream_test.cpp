@@ -173,7 +173,14 @@ TEST_F(MovieTest, AnUpdateCompletesWhenItsFrameIsDueAndWaitsOtherwise) {
         EXPECT_EQ(time, paused);
         EXPECT_FALSE(s.Signalled());
 
-        // A seek answers the waiting request from the new place.
+        // A seek answers the waiting request from the new place: at the
+        // update that follows (the next picture then waits for its time)...
+        ASSERT_EQ(s.stream->Seek(14000000), S_OK);  // 1.4 s
+        EXPECT_EQ(s.Ask(), D_MS_S_PENDING);
+        EXPECT_TRUE(s.Signalled());
+        EXPECT_EQ(s.Pixel(), Expected(14, format));
+        ResetEvent(s.event);
+        // ... or at a look at the clock.
         ASSERT_EQ(s.stream->Seek(15000000), S_OK);  // 1.5 s
         s.stream->GetTime(&time);
         EXPECT_EQ(time, 15000000);
