@@ -6,8 +6,16 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <future>
+#include <map>
 #include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
 
 #include "dshow/media_reader.h"
 #include "dshow/movie_player.h"
@@ -217,6 +225,130 @@ TEST(MovieReader, EachPictureEarnsItsPixelsShare) {
     for (int i = 0; i < 3; ++i) ASSERT_NE(reader.Next(), nullptr);
     // Three pictures earn 5.76 s; reading them costs a sliver of that.
     EXPECT_GT(budget->Balance() - before, 5'000'000'000);
+}
+
+// A decoded sound frame's first channel, as floats.
+void AppendFirstChannel(const AVFrame* frame, std::vector<float>* out) {
+    for (int i = 0; i < frame->nb_samples; ++i) {
+        const int channels = frame->ch_layout.nb_channels;
+        switch (frame->format) {
+        case AV_SAMPLE_FMT_FLTP: out->push_back(reinterpret_cast<const float*>(frame->extended_data[0])[i]); break;
+        case AV_SAMPLE_FMT_FLT: out->push_back(reinterpret_cast<const float*>(frame->data[0])[i * channels]); break;
+        case AV_SAMPLE_FMT_S16P: out->push_back(reinterpret_cast<const std::int16_t*>(frame->extended_data[0])[i] / 32768.0f); break;
+        case AV_SAMPLE_FMT_S16: out->push_back(reinterpret_cast<const std::int16_t*>(frame->data[0])[i * channels] / 32768.0f); break;
+        default: ADD_FAILURE() << "sample format " << frame->format; return;
+        }
+    }
+}
+
+// FFmpeg's own decode of a file's sound from its start: the first channel,
+// and where each frame starts in it, by its time stamp.
+struct WholeSound {
+    std::vector<float> samples;
+    std::map<std::int64_t, std::size_t> frameAt;
+};
+WholeSound DecodeWholeSound(const std::string& path) {
+    WholeSound sound;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return sound;
+    const AVCodec* codec = nullptr;
+    const int stream = avformat_find_stream_info(format, nullptr) >= 0
+                           ? av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0)
+                           : -1;
+    AVCodecContext* decoder = stream >= 0 ? avcodec_alloc_context3(codec) : nullptr;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    if (decoder != nullptr && avcodec_parameters_to_context(decoder, format->streams[stream]->codecpar) >= 0 &&
+        avcodec_open2(decoder, codec, nullptr) >= 0) {
+        bool more = true;
+        while (more) {
+            more = av_read_frame(format, packet) >= 0;
+            if (!more || packet->stream_index == stream) avcodec_send_packet(decoder, more ? packet : nullptr);
+            av_packet_unref(packet);
+            while (avcodec_receive_frame(decoder, frame) == 0) {
+                sound.frameAt[frame->best_effort_timestamp] = sound.samples.size();
+                AppendFirstChannel(frame, &sound.samples);
+            }
+        }
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+    avformat_close_input(&format);
+    return sound;
+}
+
+// A seek into running compressed sound comes out at full level from its
+// first millisecond: each millisecond of the reader's sound from the target
+// on, as it gives it after the seek, against FFmpeg's decode of the file
+// from its start at the same place (the decoders need the packets before
+// the target: MP3's bit reservoir and overlap, Opus's pre-roll, AAC's and
+// Vorbis's overlapping blocks).
+TEST(MovieReader, ASeekIntoCompressedSoundIsAtFullLevelAtOnce) {
+    struct Case {
+        const char* name;
+        const char* encoder;
+        double worstDifference;  // of a sample, where full scale is 1
+    };
+    // AAC's and Opus's differ within a step of 16 bits.
+    const Case cases[] = {{"mp3.avi", "libmp3lame", 0}, {"opus.webm", "libopus", 1.0 / 32768},
+                          {"aac.mp4", nullptr, 1.0 / 32768}, {"vorbis.ogg", nullptr, 0}};
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestMovieSpec spec;
+        spec.container = TestMovieContainerFor(c.name);
+        spec.soundEncoder = c.encoder;
+        spec.frames = 40;
+        spec.soundRate = 48000;
+        spec.toneFromFrame = 0;
+        const std::string path = WriteMovie(dir, c.name, spec);
+        ASSERT_FALSE(path.empty());
+        const WholeSound whole = DecodeWholeSound(path);
+        ASSERT_GT(whole.samples.size(), 48000u * 3);
+        for (const LONGLONG target : {LONGLONG{13'700'000}, LONGLONG{25'000'000}, LONGLONG{29'310'000}}) {
+            SCOPED_TRACE(target);
+            const auto budget = std::make_shared<MovieBudget>(path, MovieBudgetLimits{});
+            const MovieBudget::Work work(*budget);
+            MediaReader reader;
+            ASSERT_TRUE(reader.Open(path, MediaKind::Audio, budget));
+            ASSERT_NE(reader.Next(), nullptr);  // the stream's first sample is its start
+            ASSERT_TRUE(reader.Seek(target));
+            // From the frame that holds the target on; `at` is its place.
+            const auto samplesIn = [](LONGLONG time) { return std::llround(static_cast<double>(time) * 48000 / 1e7); };
+            std::vector<float> heard;
+            std::int64_t at = -1;
+            std::size_t from = 0;  // the frame's place in FFmpeg's decode
+            while (at < 0 || static_cast<std::int64_t>(heard.size()) < at + 4800) {
+                const AVFrame* frame = reader.Next();
+                ASSERT_NE(frame, nullptr);
+                if (at < 0) {
+                    at = samplesIn(target - reader.FrameTime());
+                    ASSERT_GE(at, 0) << "the first frame starts after the target";
+                    if (at >= frame->nb_samples) {
+                        at = -1;
+                        continue;
+                    }
+                    const auto found = whole.frameAt.find(frame->best_effort_timestamp);
+                    ASSERT_NE(found, whole.frameAt.end()) << "a frame FFmpeg's decode has not";
+                    from = found->second;
+                }
+                AppendFirstChannel(frame, &heard);
+            }
+            float worst = 0, lowest = 1e9;
+            for (int ms = 0; ms < 100; ++ms) {
+                double ours = 0, theirs = 0;
+                for (int i = ms * 48; i < ms * 48 + 48; ++i) {
+                    const float a = heard[static_cast<std::size_t>(at + i)], b = whole.samples[from + static_cast<std::size_t>(at + i)];
+                    ours += a * a, theirs += b * b;
+                    worst = std::max(worst, std::fabs(a - b));
+                }
+                lowest = std::min(lowest, static_cast<float>(std::sqrt(ours / theirs)));
+            }
+            EXPECT_GT(lowest, 0.97) << "the lowest millisecond's level against FFmpeg's";
+            EXPECT_LE(worst, c.worstDifference);
+        }
+    }
 }
 
 }  // namespace
