@@ -227,18 +227,11 @@ TEST(MovieReader, EachPictureEarnsItsPixelsShare) {
     EXPECT_GT(budget->Balance() - before, 5'000'000'000);
 }
 
-// A decoded sound frame's first channel, as floats.
+// A decoded sound frame's first channel (these decoders give planar floats).
 void AppendFirstChannel(const AVFrame* frame, std::vector<float>* out) {
-    for (int i = 0; i < frame->nb_samples; ++i) {
-        const int channels = frame->ch_layout.nb_channels;
-        switch (frame->format) {
-        case AV_SAMPLE_FMT_FLTP: out->push_back(reinterpret_cast<const float*>(frame->extended_data[0])[i]); break;
-        case AV_SAMPLE_FMT_FLT: out->push_back(reinterpret_cast<const float*>(frame->data[0])[i * channels]); break;
-        case AV_SAMPLE_FMT_S16P: out->push_back(reinterpret_cast<const std::int16_t*>(frame->extended_data[0])[i] / 32768.0f); break;
-        case AV_SAMPLE_FMT_S16: out->push_back(reinterpret_cast<const std::int16_t*>(frame->data[0])[i * channels] / 32768.0f); break;
-        default: ADD_FAILURE() << "sample format " << frame->format; return;
-        }
-    }
+    ASSERT_EQ(frame->format, AV_SAMPLE_FMT_FLTP);
+    const float* first = reinterpret_cast<const float*>(frame->extended_data[0]);
+    out->insert(out->end(), first, first + frame->nb_samples);
 }
 
 // FFmpeg's own decode of a file's sound from its start: the first channel,
@@ -260,8 +253,7 @@ WholeSound DecodeWholeSound(const std::string& path) {
     AVFrame* frame = av_frame_alloc();
     if (decoder != nullptr && avcodec_parameters_to_context(decoder, format->streams[stream]->codecpar) >= 0 &&
         avcodec_open2(decoder, codec, nullptr) >= 0) {
-        bool more = true;
-        while (more) {
+        for (bool more = true; more;) {
             more = av_read_frame(format, packet) >= 0;
             if (!more || packet->stream_index == stream) avcodec_send_packet(decoder, more ? packet : nullptr);
             av_packet_unref(packet);
