@@ -174,10 +174,12 @@ int main(int argc, char** argv) {
         Sleep(15);
     }
     const double played = (timeGetTime() - start) / 1000.0;
-    double releaseMs = -1;
+    double releaseMs = -1, releaseProcessorMs = 0;
     if (!endOpen) {
         const double wallBefore = WallMs();
+        before = ThreadMs();
         ApiReleaseGraph(graph, 0);
+        releaseProcessorMs = ThreadMs() - before;
         releaseMs = WallMs() - wallBefore;
     }
     const double endBefore = WallMs();
@@ -193,7 +195,7 @@ int main(int argc, char** argv) {
                     seekWalls.longest);
     std::printf("\npictures shown %d, the last at %.3f s; played %.3f s; peak RSS %.1f MB\n", pictures, lastPictureAt,
                 played, static_cast<double>(usage.ru_maxrss) / 1024.0);
-    if (releaseMs >= 0) std::printf("release %.1f ms, ", releaseMs);
+    if (releaseMs >= 0) std::printf("release %.1f ms (%.1f ms of processor time), ", releaseMs, releaseProcessorMs);
     std::printf("end %.1f ms of wall time\n", endMs);
     return 0;
 }
