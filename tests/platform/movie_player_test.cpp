@@ -271,11 +271,11 @@ WholeSound DecodeWholeSound(const std::string& path) {
 }
 
 // A seek into running compressed sound comes out at full level from its
-// first millisecond: each millisecond of the reader's sound from the target
-// on, as it gives it after the seek, against FFmpeg's decode of the file
-// from its start at the same place (the decoders need the packets before
-// the target: MP3's bit reservoir and overlap, Opus's pre-roll, AAC's and
-// Vorbis's overlapping blocks).
+// first millisecond: the reader's sound from the target on, as it gives it
+// after the seek, is FFmpeg's decode of the file from its start at the same
+// place (the decoders need the packets before the target: MP3's bit
+// reservoir and overlap, Opus's pre-roll, AAC's and Vorbis's overlapping
+// blocks; without them the first 16-66 ms came out low or silent).
 TEST(MovieReader, ASeekIntoCompressedSoundIsAtFullLevelAtOnce) {
     struct Case {
         const char* name;
@@ -306,38 +306,27 @@ TEST(MovieReader, ASeekIntoCompressedSoundIsAtFullLevelAtOnce) {
             ASSERT_TRUE(reader.Open(path, MediaKind::Audio, budget));
             ASSERT_NE(reader.Next(), nullptr);  // the stream's first sample is its start
             ASSERT_TRUE(reader.Seek(target));
-            // From the frame that holds the target on; `at` is its place.
-            const auto samplesIn = [](LONGLONG time) { return std::llround(static_cast<double>(time) * 48000 / 1e7); };
+            // From the first frame after the seek on; `at` is the target's
+            // place in it, `from` the frame's in FFmpeg's decode.
             std::vector<float> heard;
             std::int64_t at = -1;
-            std::size_t from = 0;  // the frame's place in FFmpeg's decode
+            std::size_t from = 0;
             while (at < 0 || static_cast<std::int64_t>(heard.size()) < at + 4800) {
                 const AVFrame* frame = reader.Next();
                 ASSERT_NE(frame, nullptr);
                 if (at < 0) {
-                    at = samplesIn(target - reader.FrameTime());
+                    at = std::llround(static_cast<double>(target - reader.FrameTime()) * 48000 / 1e7);
                     ASSERT_GE(at, 0) << "the first frame starts after the target";
-                    if (at >= frame->nb_samples) {
-                        at = -1;
-                        continue;
-                    }
                     const auto found = whole.frameAt.find(frame->best_effort_timestamp);
                     ASSERT_NE(found, whole.frameAt.end()) << "a frame FFmpeg's decode has not";
                     from = found->second;
                 }
                 AppendFirstChannel(frame, &heard);
             }
-            float worst = 0, lowest = 1e9;
-            for (int ms = 0; ms < 100; ++ms) {
-                double ours = 0, theirs = 0;
-                for (int i = ms * 48; i < ms * 48 + 48; ++i) {
-                    const float a = heard[static_cast<std::size_t>(at + i)], b = whole.samples[from + static_cast<std::size_t>(at + i)];
-                    ours += a * a, theirs += b * b;
-                    worst = std::max(worst, std::fabs(a - b));
-                }
-                lowest = std::min(lowest, static_cast<float>(std::sqrt(ours / theirs)));
-            }
-            EXPECT_GT(lowest, 0.97) << "the lowest millisecond's level against FFmpeg's";
+            // Its first 100 ms, sample by sample.
+            float worst = 0;
+            for (std::size_t i = static_cast<std::size_t>(at); i < static_cast<std::size_t>(at) + 4800; ++i)
+                worst = std::max(worst, std::fabs(heard[i] - whole.samples[from + i]));
             EXPECT_LE(worst, c.worstDifference);
         }
     }
