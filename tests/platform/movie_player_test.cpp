@@ -124,6 +124,33 @@ TEST(MoviePlayer, APlayerGoingAwayNeverWaitsForItsThread) {
     EXPECT_TRUE(WaitFor([before] { return MoviePlayer::ThreadsRunning() <= before; })) << "the thread ended";
 }
 
+// Headless, a seek returns while the decoding thread is held short of the
+// sound the output owes up to the clock: the output plays that stretch, and
+// moves to the target at its end, when it next mixes.
+TEST(MoviePlayer, AHeadlessSeekNeverWaitsForTheSound) {
+    TempDir dir;
+    TestMovieSpec spec;
+    spec.toneFromFrame = 0;
+    const std::string path = WriteMovie(dir, "tone.avi", spec);
+    ASSERT_FALSE(path.empty());
+    PlatformSelectBackend(PlatformBackend::Headless);
+    const std::shared_ptr<MoviePlayer> player = MoviePlayer::Open(path, true);
+    ASSERT_TRUE(player);
+    g_held = false;
+    g_release = false;
+    SetMovieWorkHookForTests(&HoldTheWork);
+    player->Seek(0);  // sets the thread to work, and holds it
+    player->SetState(MoviePlayer::State::Running);
+    ASSERT_TRUE(WaitFor([] { return g_held.load(); }));
+    Sleep(100);
+    auto seeking = std::async(std::launch::async, [&player] { player->Seek(5000000); });
+    EXPECT_TRUE(WaitFor([&] { return seeking.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, false))
+        << "the seek waited for the sound";
+    g_release = true;
+    seeking.wait();
+    SetMovieWorkHookForTests(nullptr);
+}
+
 // Mixed as a device mixes it (not waiting for the decoding thread), a
 // movie's sound that runs dry while its thread is held plays a hole, which
 // is said once the sound comes back: how long, and how far behind.
