@@ -78,6 +78,33 @@ void DropExtradata(AVStream* stream) {
     stream->codecpar->extradata_size = 0;
 }
 
+// How far before a seek's target a sound's decoder starts, in 100 ns, for
+// the sound from the target on to come out as a decode from the start gives
+// it: what the decoder must have seen before (its pre-roll). Opus is near
+// within its stream's seek pre-roll (80 ms: at 90 % of the level) and the
+// same to the sample within eight of them; an MPEG audio frame may take
+// its data from up to 511 bytes of the frames before it, and overlaps the
+// one before; AAC's and Vorbis's blocks (up to 2,048 and 8,192 samples)
+// overlap the one before. Other sounds start where the target's packet
+// does, as before.
+LONGLONG SoundPreroll(const AVCodecParameters* sound) {
+    std::int64_t samples = sound->seek_preroll;
+    switch (sound->codec_id) {
+    case AV_CODEC_ID_OPUS:
+        samples = std::max<std::int64_t>(samples * 8, 8 * 3840 * std::int64_t{sound->sample_rate} / 48000);
+        break;
+    case AV_CODEC_ID_MP1:
+    case AV_CODEC_ID_MP2:
+    case AV_CODEC_ID_MP3: samples = std::max<std::int64_t>(samples, 10 * 1152); break;
+    case AV_CODEC_ID_AAC:
+    case AV_CODEC_ID_AAC_LATM: samples = std::max<std::int64_t>(samples, 4 * 2048); break;
+    case AV_CODEC_ID_VORBIS: samples = std::max<std::int64_t>(samples, 2 * 8192); break;
+    default: break;
+    }
+    if (samples <= 0 || sound->sample_rate <= 0) return 0;
+    return av_rescale(samples, 10000000, sound->sample_rate);
+}
+
 bool RealTime(std::int64_t time) { return time >= -kMaxStreamTime && time <= kMaxStreamTime; }
 
 // Ticks of a time base in 100 ns, false when the result is no real time
@@ -516,6 +543,10 @@ bool MediaReader::TimeOf(const AVFrame* frame, LONGLONG* time) {
 bool MediaReader::Seek(LONGLONG time) {
     if (decoder_ == nullptr || !RealTime(time) || !budget_->Allows()) return false;
     const AVStream* stream = format_->streams[stream_];
+    // A sound starts its pre-roll early (not before its stream's start); the
+    // frames before the target still come out, and its caller cuts them.
+    if (decoder_->codec_type == AVMEDIA_TYPE_AUDIO)
+        time = std::max(time - SoundPreroll(stream->codecpar), std::min(time, startOffset_));
     std::int64_t target = 0;
     if (__builtin_add_overflow(av_rescale_q(time - startOffset_, kStreamTimeBase, stream->time_base), streamStart_,
                                &target))

@@ -55,6 +55,9 @@ struct MoviePlayer::Decoding {
     std::size_t inUse = 0;              // taken by the caller, not yet let go
     bool picturesEnded = false;         // the reader has none left
     bool stopping = false;
+    bool exiting = false;       // the process's exit stops the thread
+    bool threadEnded = false;
+    std::shared_ptr<Decoding> lastReference;  // the player's, handed over as it goes
     std::uint64_t generation = 0;  // one more for each seek
     std::uint64_t readerGeneration = 0;
     STREAM_TIME seekTarget = 0;
@@ -109,14 +112,31 @@ private:
 void DecodingThreads::StopAllAndWait() {
     std::unique_lock lock(mutex_);
     for (const auto& weak : decodings_)
-        if (const auto decoding = weak.lock()) decoding->Stop();
+        if (const auto decoding = weak.lock()) {
+            {
+                std::lock_guard decodingLock(decoding->mutex);
+                decoding->exiting = true;
+            }
+            decoding->Stop();
+        }
     ended_.wait(lock, [this] { return running_ == 0; });
 }
 
-// The thread itself: it holds the movie's objects while it works and, when
-// the player has gone, frees them once it is stopped.
+// The thread itself: it holds the movie's objects while it works and, once
+// the player has gone, frees them (the decoders, the pictures, the sound),
+// never the caller.
 void RunDecoding(std::shared_ptr<MoviePlayer::Decoding> decoding) {
     decoding->Run();
+    std::shared_ptr<MoviePlayer::Decoding> last;
+    {
+        std::unique_lock lock(decoding->mutex);
+        // The player's last reference comes as it goes (at the process's
+        // exit, the thread ends without it).
+        decoding->changed.wait(lock, [&] { return decoding->lastReference != nullptr || decoding->exiting; });
+        last = std::move(decoding->lastReference);
+        decoding->threadEnded = true;
+    }
+    last.reset();
     decoding.reset();
     DecodingThreads::Threads().Ended();
 }
@@ -172,6 +192,15 @@ MoviePlayer::~MoviePlayer() {
     // The mixer lets go of the sound now; the thread frees it with the rest
     // once the picture it may be decoding is done.
     if (d.sound) d.sound->Detach();
+    // The thread is handed the last reference, whether it is at work or
+    // idle (paused, at the end): freeing a large movie's decoders takes
+    // time the caller never waits for. One that has ended (at the process's
+    // exit) left the movie to its owner.
+    std::lock_guard lock(d.mutex);
+    if (!d.threadEnded) {
+        d.lastReference = std::move(decoding_);
+        d.changed.notify_all();
+    }
 }
 
 int MoviePlayer::ThreadsRunning() { return DecodingThreads::Threads().Running(); }
@@ -340,6 +369,8 @@ bool MoviePlayer::ShowDue(STREAM_TIME now, bool any, const Request& request) {
 
 HRESULT MoviePlayer::Update(D_IDirectDrawSurface7* surface, const RECT* rect, bool async, HANDLE event) {
     if (surface == nullptr) return E_POINTER;
+    // A request left waiting by a seek is answered from the new place first.
+    if (Pending() && answerAfterSeek_) AnswerPending(Time());
     if (Pending()) return D_MS_E_BUSY;
     Request request;
     request.surface = surface;

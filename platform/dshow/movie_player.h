@@ -59,7 +59,8 @@ public:
     // and it was rendered, D_MS_S_PENDING when `event` will be set once it
     // is (or once the stream has ended). Synchronous: the next picture at
     // once. D_MS_S_ENDOFSTREAM when none is left, D_MS_E_BUSY while an
-    // earlier request is pending.
+    // earlier request is pending (one a seek left waiting is answered first,
+    // when its picture at the new place is there).
     HRESULT Update(D_IDirectDrawSurface7* surface, const RECT* rect, bool async, HANDLE event);
     bool Pending() const { return pending_.surface != nullptr; }
     // Drops a pending request of this surface (its sample is going away).

@@ -79,6 +79,23 @@ void MovieSound::SetVolume(LONG volume) {
 }
 
 void MovieSound::Seek(STREAM_TIME time) {
+    if (waitForSound_) {
+        std::unique_lock mixerLock(output_->Mixer().Mutex());
+        {
+            std::lock_guard guard(mutex_);
+            const std::int64_t at = played_ + static_cast<std::int64_t>(running_ ? output_->FramesOwed() : 0);
+            if (at == played_) return MoveTo(time);
+            if (cut_.at < 0 || cut_.at == at) {
+                cut_ = Cut{at, time};
+                return;
+            }
+        }
+        // A second seek before the output came to the first one's moment:
+        // the output is brought up to the clock first (this waits).
+        output_->CatchUp();
+        std::lock_guard guard(mutex_);
+        return MoveTo(time);
+    }
     AudioOutputLock lock(*output_);
     std::lock_guard guard(mutex_);
     MoveTo(time);
@@ -90,6 +107,7 @@ void MovieSound::MoveTo(STREAM_TIME time) {
     ++generation_;
     seekTarget_ = time;
     ended_ = false;
+    cut_ = Cut{};
     changed_.notify_all();
 }
 
@@ -100,6 +118,12 @@ void MovieSound::KeepUp() {
 void MovieSound::Skip(std::uint64_t frames, int) {
     std::lock_guard guard(mutex_);
     if (!running_ || frames == 0) return;
+    if (cut_.at >= 0 && static_cast<std::uint64_t>(cut_.at - played_) <= frames) {
+        // A seek within the stretch: the rest of it goes by at its target.
+        frames -= static_cast<std::uint64_t>(cut_.at - played_);
+        MoveTo(cut_.target);
+        if (frames == 0) return;
+    }
     if (ended_ && queue_.empty()) {
         played_ += static_cast<std::int64_t>(std::min<std::uint64_t>(frames, INT64_MAX / 4));
         return;
@@ -268,6 +292,20 @@ void MovieSound::Drain(std::vector<std::int16_t>* samples) {
 void MovieSound::RenderInto(std::int32_t* accumulator, int frames, int) {
     std::unique_lock lock(mutex_);
     if (!running_) return;
+    if (cut_.at >= 0 && cut_.at < played_ + frames) {
+        // A seek falls within these frames: those before it play what was
+        // there, the rest the seek's target.
+        const int before = static_cast<int>(std::max<std::int64_t>(cut_.at - played_, 0));
+        RenderPiece(accumulator, before, lock);
+        MoveTo(cut_.target);
+        accumulator += before * 2;
+        frames -= before;
+    }
+    RenderPiece(accumulator, frames, lock);
+}
+
+void MovieSound::RenderPiece(std::int32_t* accumulator, int frames, std::unique_lock<std::mutex>& lock) {
+    if (frames == 0) return;
     // Headless, the sound to play is waited for: the decoding thread is told
     // and answers with sound, the stream's end, or the movie's.
     const auto have = [&] { return queueStart_ + static_cast<std::int64_t>(queue_.size() / 2); };

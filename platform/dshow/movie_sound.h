@@ -43,7 +43,10 @@ public:
     // Starts or stops playing at this moment of the output.
     void SetRunning(bool running);
     // Starts again from `time`: what was decoded is dropped, and the
-    // decoding thread goes on from there.
+    // decoding thread goes on from there. Headless, the output has yet to
+    // mix the stretch up to this moment: that stretch plays what was there,
+    // and the output moves to `time` at its end, so the seek waits for no
+    // decoding.
     void Seek(STREAM_TIME time);
     // Hundredths of a decibel, as the basic-audio interface takes them.
     void SetVolume(LONG volume);
@@ -99,6 +102,9 @@ private:
     // Drops what was decoded and has the decoding thread start again at
     // `time`; with the mutex held.
     void MoveTo(STREAM_TIME time);
+    // Renders `frames` from the queue, waiting for them headless; with the
+    // mutex held by `lock`.
+    void RenderPiece(std::int32_t* accumulator, int frames, std::unique_lock<std::mutex>& lock);
 
     std::mutex& mutex_;
     std::condition_variable& changed_;
@@ -136,6 +142,12 @@ private:
     bool stopping_ = false;
     std::uint64_t generation_ = 0;  // one more for each seek
     STREAM_TIME seekTarget_ = 0;
+    // A headless seek the output carries out once it has played up to `at`
+    // (a position like played_); none when `at` is -1.
+    struct Cut {
+        std::int64_t at = -1;
+        STREAM_TIME target = 0;
+    } cut_;
     std::int32_t gain_ = 32768;   // 1.0 in 15 bits
     // A hole the output played for lack of decoded sound, said once it ends:
     // its frames, and the most the decoded sound stood behind the output.

@@ -24,6 +24,9 @@ public:
     // Headless: renders up to the virtual clock, with the mixer's mutex held.
     // The sdl backend renders on its own thread and does nothing here.
     virtual void CatchUp() {}
+    // Headless: the frames up to the virtual clock not yet rendered, with the
+    // mixer's mutex held (none on the sdl backend).
+    virtual std::uint64_t FramesOwed() const { return 0; }
 
     // Headless statistics and capture; no-ops on the sdl backend.
     virtual std::uint64_t FramesRendered() const { return 0; }

@@ -106,8 +106,7 @@ public:
             Rebase(now);
             return;
         }
-        const std::uint64_t target =
-            originFrames_ + (now - originMicros_) * static_cast<std::uint64_t>(mixer_.DeviceRate()) / 1'000'000;
+        const std::uint64_t target = TargetAt(now);
         const std::uint64_t limit = kMaxCatchUpSeconds * static_cast<std::uint64_t>(mixer_.DeviceRate());
         if (target > rendered_ + limit) {
             // What is not mixed still went by: every sound moves on past it.
@@ -123,6 +122,10 @@ public:
         }
     }
 
+    std::uint64_t FramesOwed() const override {
+        const std::uint64_t now = PlatformPeekVirtualMicros();
+        return now < originMicros_ ? 0 : TargetAt(now) - std::min(TargetAt(now), rendered_);
+    }
     std::uint64_t FramesRendered() const override { return rendered_; }
     void SetCapturing(bool on) override {
         capturing_ = on;
@@ -131,6 +134,10 @@ public:
     std::vector<std::int16_t> Capture() const override { return capture_; }
 
 private:
+    // The frames the output has played by the virtual clock's `now`.
+    std::uint64_t TargetAt(std::uint64_t now) const {
+        return originFrames_ + (now - originMicros_) * static_cast<std::uint64_t>(mixer_.DeviceRate()) / 1'000'000;
+    }
     void Rebase(std::uint64_t now) {
         originMicros_ = now;
         originFrames_ = rendered_;

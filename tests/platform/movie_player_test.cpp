@@ -6,8 +6,16 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <future>
+#include <map>
 #include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
 
 #include "dshow/media_reader.h"
 #include "dshow/movie_player.h"
@@ -116,6 +124,33 @@ TEST(MoviePlayer, APlayerGoingAwayNeverWaitsForItsThread) {
     EXPECT_TRUE(WaitFor([before] { return MoviePlayer::ThreadsRunning() <= before; })) << "the thread ended";
 }
 
+// Headless, a seek returns while the decoding thread is held short of the
+// sound the output owes up to the clock: the output plays that stretch, and
+// moves to the target at its end, when it next mixes.
+TEST(MoviePlayer, AHeadlessSeekNeverWaitsForTheSound) {
+    TempDir dir;
+    TestMovieSpec spec;
+    spec.toneFromFrame = 0;
+    const std::string path = WriteMovie(dir, "tone.avi", spec);
+    ASSERT_FALSE(path.empty());
+    PlatformSelectBackend(PlatformBackend::Headless);
+    const std::shared_ptr<MoviePlayer> player = MoviePlayer::Open(path, true);
+    ASSERT_TRUE(player);
+    g_held = false;
+    g_release = false;
+    SetMovieWorkHookForTests(&HoldTheWork);
+    player->Seek(0);  // sets the thread to work, and holds it
+    player->SetState(MoviePlayer::State::Running);
+    ASSERT_TRUE(WaitFor([] { return g_held.load(); }));
+    Sleep(100);
+    auto seeking = std::async(std::launch::async, [&player] { player->Seek(5000000); });
+    EXPECT_TRUE(WaitFor([&] { return seeking.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, false))
+        << "the seek waited for the sound";
+    g_release = true;
+    seeking.wait();
+    SetMovieWorkHookForTests(nullptr);
+}
+
 // Mixed as a device mixes it (not waiting for the decoding thread), a
 // movie's sound that runs dry while its thread is held plays a hole, which
 // is said once the sound comes back: how long, and how far behind.
@@ -217,6 +252,111 @@ TEST(MovieReader, EachPictureEarnsItsPixelsShare) {
     for (int i = 0; i < 3; ++i) ASSERT_NE(reader.Next(), nullptr);
     // Three pictures earn 5.76 s; reading them costs a sliver of that.
     EXPECT_GT(budget->Balance() - before, 5'000'000'000);
+}
+
+// A decoded sound frame's first channel (these decoders give planar floats).
+void AppendFirstChannel(const AVFrame* frame, std::vector<float>* out) {
+    ASSERT_EQ(frame->format, AV_SAMPLE_FMT_FLTP);
+    const float* first = reinterpret_cast<const float*>(frame->extended_data[0]);
+    out->insert(out->end(), first, first + frame->nb_samples);
+}
+
+// FFmpeg's own decode of a file's sound from its start: the first channel,
+// and where each frame starts in it, by its time stamp.
+struct WholeSound {
+    std::vector<float> samples;
+    std::map<std::int64_t, std::size_t> frameAt;
+};
+WholeSound DecodeWholeSound(const std::string& path) {
+    WholeSound sound;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return sound;
+    const AVCodec* codec = nullptr;
+    const int stream = avformat_find_stream_info(format, nullptr) >= 0
+                           ? av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0)
+                           : -1;
+    AVCodecContext* decoder = stream >= 0 ? avcodec_alloc_context3(codec) : nullptr;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    if (decoder != nullptr && avcodec_parameters_to_context(decoder, format->streams[stream]->codecpar) >= 0 &&
+        avcodec_open2(decoder, codec, nullptr) >= 0) {
+        for (bool more = true; more;) {
+            more = av_read_frame(format, packet) >= 0;
+            if (!more || packet->stream_index == stream) avcodec_send_packet(decoder, more ? packet : nullptr);
+            av_packet_unref(packet);
+            while (avcodec_receive_frame(decoder, frame) == 0) {
+                sound.frameAt[frame->best_effort_timestamp] = sound.samples.size();
+                AppendFirstChannel(frame, &sound.samples);
+            }
+        }
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+    avformat_close_input(&format);
+    return sound;
+}
+
+// A seek into running compressed sound comes out at full level from its
+// first millisecond: the reader's sound from the target on, as it gives it
+// after the seek, is FFmpeg's decode of the file from its start at the same
+// place (the decoders need the packets before the target: MP3's bit
+// reservoir and overlap, Opus's pre-roll, AAC's and Vorbis's overlapping
+// blocks; without them the first 16-66 ms came out low or silent).
+TEST(MovieReader, ASeekIntoCompressedSoundIsAtFullLevelAtOnce) {
+    struct Case {
+        const char* name;
+        const char* encoder;
+        double worstDifference;  // of a sample, where full scale is 1
+    };
+    // AAC's and Opus's differ within a step of 16 bits.
+    const Case cases[] = {{"mp3.avi", "libmp3lame", 0}, {"opus.webm", "libopus", 1.0 / 32768},
+                          {"aac.mp4", nullptr, 1.0 / 32768}, {"vorbis.ogg", nullptr, 0}};
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestMovieSpec spec;
+        spec.container = TestMovieContainerFor(c.name);
+        spec.soundEncoder = c.encoder;
+        spec.frames = 40;
+        spec.soundRate = 48000;
+        spec.toneFromFrame = 0;
+        const std::string path = WriteMovie(dir, c.name, spec);
+        ASSERT_FALSE(path.empty());
+        const WholeSound whole = DecodeWholeSound(path);
+        ASSERT_GT(whole.samples.size(), 48000u * 3);
+        for (const LONGLONG target : {LONGLONG{13'700'000}, LONGLONG{25'000'000}, LONGLONG{29'310'000}}) {
+            SCOPED_TRACE(target);
+            const auto budget = std::make_shared<MovieBudget>(path, MovieBudgetLimits{});
+            const MovieBudget::Work work(*budget);
+            MediaReader reader;
+            ASSERT_TRUE(reader.Open(path, MediaKind::Audio, budget));
+            ASSERT_NE(reader.Next(), nullptr);  // the stream's first sample is its start
+            ASSERT_TRUE(reader.Seek(target));
+            // From the first frame after the seek on; `at` is the target's
+            // place in it, `from` the frame's in FFmpeg's decode.
+            std::vector<float> heard;
+            std::int64_t at = -1;
+            std::size_t from = 0;
+            while (at < 0 || static_cast<std::int64_t>(heard.size()) < at + 4800) {
+                const AVFrame* frame = reader.Next();
+                ASSERT_NE(frame, nullptr);
+                if (at < 0) {
+                    at = std::llround(static_cast<double>(target - reader.FrameTime()) * 48000 / 1e7);
+                    ASSERT_GE(at, 0) << "the first frame starts after the target";
+                    const auto found = whole.frameAt.find(frame->best_effort_timestamp);
+                    ASSERT_NE(found, whole.frameAt.end()) << "a frame FFmpeg's decode has not";
+                    from = found->second;
+                }
+                AppendFirstChannel(frame, &heard);
+            }
+            // Its first 100 ms, sample by sample.
+            float worst = 0;
+            for (std::size_t i = static_cast<std::size_t>(at); i < static_cast<std::size_t>(at) + 4800; ++i)
+                worst = std::max(worst, std::fabs(heard[i] - whole.samples[from + i]));
+            EXPECT_LE(worst, c.worstDifference);
+        }
+    }
 }
 
 }  // namespace

@@ -80,12 +80,14 @@ constexpr int kReadingGuardSeconds = 60;
 // The picture (or the sound) of `path` opened, its first frame decoded and
 // a seek made (where a Matroska file's cues after its clusters are read):
 // 1 when the frame came, 0 when the file was refused, -1 when no frame
-// came, -2 when the library built more than the judge of indexes counted.
+// came, -2 when the library built more than the judge of indexes counted,
+// 2 when a seek a second past `longest` (100 ns; 0: none) finds a frame
+// after it.
 // The open may take the guard's time: the work is judged by the guard, not
 // by the movie's own half second at its open, which a slower processor (or
 // an instrumented build) spends on a long index that a quick one reads in
 // a hundredth of it.
-int OpenAndTakeAFrame(const std::string& path, MediaKind kind = MediaKind::Video) {
+int OpenAndTakeAFrame(const std::string& path, MediaKind kind = MediaKind::Video, LONGLONG longest = 0) {
     SetMovieIndexObserver(HoldJudgeToLibrary);
     g_judgeDisagreed = false;
     MovieBudget::Limits limits;
@@ -96,7 +98,10 @@ int OpenAndTakeAFrame(const std::string& path, MediaKind kind = MediaKind::Video
     if (!reader.Open(path, kind, budget)) return g_judgeDisagreed ? -2 : 0;
     const bool frame = reader.Next() != nullptr;
     reader.Seek(5000000);
+    const bool tooLong =
+        longest > 0 && reader.Seek(longest + 10'000'000) && reader.Next() != nullptr && reader.FrameTime() > longest;
     if (g_judgeDisagreed) return -2;
+    if (tooLong) return 2;
     return frame ? 1 : -1;
 }
 
@@ -203,6 +208,24 @@ TEST(MovieReader, HostileFilesAreReadWithBoundedWorkAndMemory) {
         return true;
     };
     const std::string raw = SmallMovie(dir, "mov"), webm = SmallMovie(dir, "webm");
+    // A minute of MPEG-4 pictures with 44.1 kHz PCM sound: 2,646,000 samples
+    // of sound, listed chunk by chunk.
+    TestMovieSpec minuteSpec;
+    minuteSpec.container = "mov";
+    minuteSpec.videoEncoder = "mpeg4";
+    minuteSpec.frames = 600;
+    minuteSpec.soundRate = 44100;
+    ASSERT_TRUE(WriteTestMovie(dir.str() + "/minute.mov", minuteSpec));
+    const std::string minute = dir.Read("minute.mov");
+    // Renames a track's handler (the first that is `from`), or a sample
+    // description's format.
+    const auto Rename = [](std::string* file, const std::string& box, const std::string& from, const char* to) {
+        for (std::size_t at = file->find(box); at != std::string::npos; at = file->find(box, at + 4)) {
+            const std::size_t name = box == "hdlr" ? at + 12 : at;
+            if (file->compare(name, 4, from) == 0) return file->replace(name, 4, to), true;
+        }
+        return false;
+    };
     ASSERT_FALSE(programme.empty());
     ASSERT_FALSE(avi.empty());
     ASSERT_FALSE(raw.empty());
@@ -213,6 +236,7 @@ TEST(MovieReader, HostileFilesAreReadWithBoundedWorkAndMemory) {
         int expected;
         const std::string* base = nullptr;  // the MP4 movie when null
         MediaKind kind = MediaKind::Video;
+        LONGLONG longest = 0;  // where the stream ends at the latest, had its edits been followed
     };
     const std::string claim = H264SequenceParameterSet(8192, 8192, 3, 10);
     const Case cases[] = {
@@ -257,6 +281,15 @@ TEST(MovieReader, HostileFilesAreReadWithBoundedWorkAndMemory) {
          [](std::string* file) { return SetMp4CompressedIndex(file, 100 << 20); }, 0},
         {"a sound track of 40 million one-byte samples in kilobytes",
          [](std::string* file) { return SetMp4SampleCount(file, 40000000); }, 0},
+        {"a text track of 40 million one-byte samples in kilobytes",
+         [&](std::string* file) {
+             return SetMp4SampleCount(file, 40000000) && Rename(file, "hdlr", "soun", "text") &&
+                    Rename(file, "mp4a", "mp4a", "text");
+         },
+         0},
+        {"a minute of MPEG-4 pictures and PCM sound", [](std::string*) { return true; }, 1, &minute},
+        {"a minute of MPEG-4 pictures and PCM sound whose handler is named meta",
+         [&](std::string* file) { return Rename(file, "hdlr", "soun", "meta"); }, 1, &minute},
         {"a fragment whose run claims 4 million samples of the default size",
          [](std::string* file) {
              const std::size_t run = file->find("trun");
@@ -321,10 +354,18 @@ TEST(MovieReader, HostileFilesAreReadWithBoundedWorkAndMemory) {
              file->append(std::string("\0\x20\0\0" "free", 8) + std::string((2 << 20) - 8, '\0'));
              return made;
          },
-         1},
+         1, nullptr, MediaKind::Video, 30'000'000},  // the 2 s picture listed 16 times lasts 32 s
         // What a Matroska file's demuxer reads: cue points (out of time
         // order each is inserted before those listed, moving them), and
         // what its seek entries point at, whatever they name.
+        {"a Matroska file cut inside its first cluster's id",
+         [](std::string* file) {
+             const std::size_t cluster = file->find("\x1F\x43\xB6\x75");
+             if (cluster == std::string::npos) return false;
+             file->resize(cluster + 2);
+             return true;
+         },
+         0, &webm},
         {"100,000 cue points in falling time order before the clusters",
          [](std::string* file) { return AddMatroskaElements(file, {FallingCues(true)}); }, 0, &webm},
         {"100,000 cue points in falling time order after the clusters",
@@ -404,6 +445,11 @@ TEST(MovieReader, HostileFilesAreReadWithBoundedWorkAndMemory) {
         ASSERT_TRUE(run.finished) << "still reading after " << kReadingGuardSeconds << " s of processor time";
         EXPECT_EQ(run.result, c.expected);
         EXPECT_LT(run.growthKb, ordinary.growthKb + 80 * 1024);
+        // Apart, as reading on past a seek there may take an instrumented
+        // build's memory beyond the bound.
+        if (c.longest > 0) {
+            EXPECT_EQ(RunInChild(kReadingGuardSeconds, [&] { return OpenAndTakeAFrame(path, c.kind, c.longest); }).result, 1);
+        }
     }
     // A decoder that makes its pictures itself (AV1's) is judged by the
     // most it may hold, nine, and those handed out: a budget with bytes for

@@ -3,12 +3,13 @@
 // presented; in a window, or headless on the virtual clock. Reports what
 // each kind of call cost the calling thread in processor time, the pictures
 // shown and when the last came, and the peak resident memory:
-//   movieplay <movie> [seconds] [--ask-time] [--no-pump] [--end-open] [--seek <from>:<to>]...
+//   movieplay <movie> [seconds] [--ask-time] [--no-pump] [--end-open] [--seek <from>:<to>]... [--hold-at <s>]
 // --ask-time asks the stream's time every frame (as a program keeping its
 // own clock does); --no-pump never processes the window's messages (as a
 // program busy with its own loop); --end-open ends the framework with the
 // movie still open; --seek moves the movie to <to> seconds once it has
-// played <from> seconds. The wall time of the seeks, of the release of the
+// played <from> seconds; --hold-at holds (pauses) it once it has played <s>
+// seconds, so that it is released paused. The wall time of the seeks, of the release of the
 // movie's graphic and of the framework's end is reported too. The sound
 // goes wherever the backend sends it: KELVO_AUDIO_CAPTURE=<file.wav>
 // headless, SDL_AUDIODRIVER=disk in a window.
@@ -33,6 +34,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: movieplay <movie> [seconds] [--ask-time] [--no-pump] [--end-open] [--seek <from>:<to>]...\n"
+    "                 [--hold-at <s>]\n"
     "       movieplay --help\n"
     "Plays the movie for its length and a second (or the seconds given), drawing it each frame, and\n"
     "reports the processor time of the open and the longest of each kind of call, the pictures shown\n"
@@ -75,6 +77,7 @@ int main(int argc, char** argv) {
     double seconds = -1;
     bool askTime = false, pump = true, endOpen = false;
     std::vector<Seek> seeks;
+    double holdAt = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help") return Usage(true);
@@ -88,6 +91,8 @@ int main(int argc, char** argv) {
             Seek seek{};
             if (std::sscanf(argv[++i], "%lf:%lf", &seek.from, &seek.to) != 2) return Usage(false);
             seeks.push_back(seek);
+        } else if (arg == "--hold-at" && i + 1 < argc) {
+            holdAt = std::atof(argv[++i]);
         } else if (arg[0] == '-') {
             return Usage(false);
         } else if (file == nullptr) {
@@ -145,6 +150,11 @@ int main(int argc, char** argv) {
             seekCalls.Add(ThreadMs() - before);
             seekWalls.Add(WallMs() - wallBefore);
         }
+        if (holdAt >= 0 && at >= holdAt) {
+            holdAt = -1;
+            FrameworkLockScope lock;
+            HoldGraphMovie(graph);
+        }
         if (askTime) {
             FrameworkLockScope lock;
             STREAM_TIME now = 0;
@@ -164,10 +174,12 @@ int main(int argc, char** argv) {
         Sleep(15);
     }
     const double played = (timeGetTime() - start) / 1000.0;
-    double releaseMs = -1;
+    double releaseMs = -1, releaseProcessorMs = 0;
     if (!endOpen) {
         const double wallBefore = WallMs();
+        before = ThreadMs();
         ApiReleaseGraph(graph, 0);
+        releaseProcessorMs = ThreadMs() - before;
         releaseMs = WallMs() - wallBefore;
     }
     const double endBefore = WallMs();
@@ -183,7 +195,7 @@ int main(int argc, char** argv) {
                     seekWalls.longest);
     std::printf("\npictures shown %d, the last at %.3f s; played %.3f s; peak RSS %.1f MB\n", pictures, lastPictureAt,
                 played, static_cast<double>(usage.ru_maxrss) / 1024.0);
-    if (releaseMs >= 0) std::printf("release %.1f ms, ", releaseMs);
+    if (releaseMs >= 0) std::printf("release %.1f ms (%.1f ms of processor time), ", releaseMs, releaseProcessorMs);
     std::printf("end %.1f ms of wall time\n", endMs);
     return 0;
 }

@@ -173,7 +173,14 @@ TEST_F(MovieTest, AnUpdateCompletesWhenItsFrameIsDueAndWaitsOtherwise) {
         EXPECT_EQ(time, paused);
         EXPECT_FALSE(s.Signalled());
 
-        // A seek answers the waiting request from the new place.
+        // A seek answers the waiting request from the new place: at the
+        // update that follows (the next picture then waits for its time)...
+        ASSERT_EQ(s.stream->Seek(14000000), S_OK);  // 1.4 s
+        EXPECT_EQ(s.Ask(), D_MS_S_PENDING);
+        EXPECT_TRUE(s.Signalled());
+        EXPECT_EQ(s.Pixel(), Expected(14, format));
+        ResetEvent(s.event);
+        // ... or at a look at the clock.
         ASSERT_EQ(s.stream->Seek(15000000), S_OK);  // 1.5 s
         s.stream->GetTime(&time);
         EXPECT_EQ(time, 15000000);
@@ -374,9 +381,10 @@ TEST_F(MovieTest, TimesBeyondAnyRealStreamAreDroppedAndWhatPlayedStays) {
 // processor time than the rest of the process, the movie's thread (three
 // pictures' conversion against some 300 pictures' decoding; a caller that
 // decoded would take nearly all), and the two pictures before the jump are
-// shown. Decoding what it drops earns the movie nothing: where that takes
-// it past its budget (a slower or busier processor), it ends there, and the
-// update after the seek says so.
+// shown. The update after the seek shows the first picture again; but
+// decoding what it drops earns the movie nothing: where that takes it past
+// its budget (a slower or busier processor), it ends there, the update
+// after the seek says so and the last picture shown stays.
 TEST_F(MovieTest, NoCallHoldsTheCallerWhileTheMovieDecodes) {
     Start();
     TestMovieSpec spec;
@@ -401,13 +409,13 @@ TEST_F(MovieTest, NoCallHoldsTheCallerWhileTheMovieDecodes) {
     ASSERT_TRUE(s.Open("heavy.mkv", Rgb(32, 0xFF0000, 0x00FF00, 0x0000FF)));
     const double caller = seconds(CLOCK_THREAD_CPUTIME_ID), process = seconds(CLOCK_PROCESS_CPUTIME_ID);
     ASSERT_EQ(s.stream->SetState(D_STREAMSTATE_RUN), S_OK);
-    int shown = 0;
+    std::vector<DWORD> shown;  // a pixel of each picture
     HRESULT asked = s.Ask();
     for (int i = 0; i < 40 && asked != D_MS_S_ENDOFSTREAM; ++i) {
         STREAM_TIME now = 0;
         s.stream->GetTime(&now);
         if (asked == S_OK || s.Signalled()) {
-            ++shown;
+            shown.push_back(s.Pixel());
             ResetEvent(s.event);
             asked = s.Ask();
         } else {
@@ -415,12 +423,14 @@ TEST_F(MovieTest, NoCallHoldsTheCallerWhileTheMovieDecodes) {
         }
     }
     EXPECT_EQ(asked, D_MS_S_ENDOFSTREAM);
-    EXPECT_EQ(shown, 2);
+    ASSERT_EQ(shown.size(), 2u);
+    ASSERT_NE(shown[0], shown[1]);
     EXPECT_EQ(s.stream->Seek(0), S_OK);
     const HRESULT updated = s.sample->Update(0, nullptr, nullptr, 0);
     const double callerTook = seconds(CLOCK_THREAD_CPUTIME_ID) - caller;
     const bool spent = PlatformDebugOutput().find("heavy.mkv took more processor time") != std::string::npos;
     EXPECT_EQ(updated, spent ? D_MS_S_ENDOFSTREAM : S_OK);
+    EXPECT_EQ(s.Pixel(), shown[spent ? 1 : 0]) << (spent ? "the last picture stays" : "the first again");
     EXPECT_LT(callerTook, seconds(CLOCK_PROCESS_CPUTIME_ID) - process - callerTook);
 }
 

@@ -450,9 +450,9 @@ TEST_F(MovieTest, ASoundTheMixerCannotTakePlaysSilentAndSaysWhy) {
     EXPECT_EQ(ApiReleaseGraph(graph, 0), 0);
 }
 
-// Only the listed sound decoders play a movie's sound: FLAC's is heard,
-// WavPack's (as lossless, but not listed) is not, and the log says so; the
-// picture plays either way.
+// Only the listed sound decoders play a movie's sound: FLAC's is heard
+// (whole: no hole is said), WavPack's (as lossless, but not listed) is not,
+// and the log says so; the picture plays either way.
 TEST_F(MovieTest, OnlyTheListedSoundDecodersAreHeard) {
     Start();
     ASSERT_TRUE(PlatformAudioOutputOpen());
@@ -476,6 +476,7 @@ TEST_F(MovieTest, OnlyTheListedSoundDecodersAreHeard) {
         const bool listed = std::string(encoder) == "flac";
         if (listed) {
             EXPECT_GT(heard, 3000);
+            EXPECT_EQ(PlatformDebugOutput().find("ran dry"), std::string::npos) << PlatformDebugOutput();
         } else {
             EXPECT_LT(heard, 30);
         }
