@@ -50,7 +50,8 @@ struct Timer {
 };
 
 std::mutex g_timerMutex;
-std::vector<Timer> g_timers;
+// Never destroyed: a caller may still reach it while the process exits.
+std::vector<Timer>& g_timers = *new std::vector<Timer>;
 
 MSG MakeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -44,7 +44,7 @@ bool OwnedByCaller(HWND window) {
 }  // namespace
 
 WindowSystemState& Windows() {
-    static WindowSystemState state;
+    static WindowSystemState& state = *new WindowSystemState;  // never destroyed
     return state;
 }
 
