@@ -255,7 +255,7 @@ bool PlatformWaitVerticalBlankStart() {
     std::uint64_t frameStart = now - now % period;
     std::uint64_t target = frameStart + blankOffset;
     if (target <= now) target += period;
-    if (PlatformIsHeadless() && PlatformIsMainThread()) {
+    if (PlatformIsHeadless() && PlatformIsProgramThread()) {
         PlatformAdvanceVirtualClock(target - now);
         return true;
     }

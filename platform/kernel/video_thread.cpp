@@ -115,6 +115,7 @@ std::atomic<int> g_exitStatus{0};
 // the libraries' own ends (OpenGL's, say) would wait for the display the
 // parked thread holds.
 void EndAtExit(int status, void*) {
+    if (PlatformInForkedChild()) return;  // the thread is its parent's
     g_exitStatus = status;
     g_exiting = true;
     VideoThreadStop();

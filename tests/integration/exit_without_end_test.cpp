@@ -1,7 +1,11 @@
-// A program that leaves while the framework runs, without ending it (exit(),
-// exit(1) on an error path, a return from main), ends with its own status:
-// no signal, no sanitizer report, headless and in a window, with a movie
-// (its picture and its sound) playing and a file read by its own thread.
+// A program that leaves while the framework runs ends with its own status:
+// no signal, no sanitizer report, no hang, headless and in a window, with a
+// movie (its picture and its sound) playing and a file read by its own
+// thread. It leaves by exit() (0 or 1) or a return from main without ending
+// the framework; by ending it from an exit handler or a static's destructor;
+// by exit() from a thread of its own while the main thread draws, or while
+// the main thread ends the framework; or from a child it forked. A framework
+// started on another thread than the first starts and ends there.
 // Each run is a child process, this test program started again with one test
 // of its own: the child starts the framework, plays, and leaves.
 #include <fcntl.h>
@@ -12,11 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/framework_lock.h"
@@ -36,15 +42,39 @@ namespace {
 // What the child is asked to do: "<way> <frames> <file> <movie or ->".
 constexpr const char* kChildVariable = "KELVO_EXIT_CHILD";
 
-enum class Way { Exit0, Exit1, Return };
+enum class Way { Exit0, Exit1, Return, EndInHandler, EndInStatic, ThreadExit, ThreadExitAtEnd, ForkExit, ForkReturn, OtherThread };
+
+constexpr Way kPlainWays[] = {Way::Exit0, Way::Exit1, Way::Return};
+constexpr Way kOtherWays[] = {Way::EndInHandler, Way::EndInStatic, Way::ThreadExit, Way::ThreadExitAtEnd,
+                              Way::ForkExit,     Way::ForkReturn,  Way::OtherThread};
 
 const char* Name(Way way) {
     switch (way) {
         case Way::Exit0: return "exit0";
         case Way::Exit1: return "exit1";
         case Way::Return: return "return";
+        case Way::EndInHandler: return "end-in-handler";
+        case Way::EndInStatic: return "end-in-static";
+        case Way::ThreadExit: return "thread-exit";
+        case Way::ThreadExitAtEnd: return "thread-exit-at-end";
+        case Way::ForkExit: return "fork-exit";
+        case Way::ForkReturn: return "fork-return";
+        case Way::OtherThread: return "other-thread";
     }
     return "";
+}
+
+// The status each way ends with; a signal's number, negated, for a way that
+// ends by one.
+int Status(Way way) {
+    switch (way) {
+        case Way::Exit1:
+        case Way::EndInHandler: return 1;
+        case Way::ThreadExit:
+        case Way::ThreadExitAtEnd: return 3;
+        case Way::ForkExit: return 4;
+        default: return 0;
+    }
 }
 
 struct Outcome {
@@ -96,9 +126,10 @@ Outcome RunChild(const TempDir& dir, Way way, int frames, const std::string& mov
     return outcome;
 }
 
-// Runs each way of leaving `runs` times, leaving after a different number of
+// Runs each of `ways` `runs` times, leaving after a different number of
 // frames each time, and checks each child's end.
-void LeaveAllWays(bool window, bool withMovie, int runs) {
+template <std::size_t N>
+void LeaveAllWays(bool window, bool withMovie, int runs, const Way (&ways)[N]) {
     TempDir dir;
     dir.Write("data", std::string(1 << 20, 'k'));
     std::string movie;
@@ -114,14 +145,15 @@ void LeaveAllWays(bool window, bool withMovie, int runs) {
         movie = dir.str() + "/movie.mp4";
         ASSERT_TRUE(WriteTestMovie(movie, spec));
     }
-    for (Way way : {Way::Exit0, Way::Exit1, Way::Return}) {
+    for (Way way : ways) {
+        if (way == Way::OtherThread && window) continue;  // a window's events come to the first thread
         for (int run = 0; run < runs; ++run) {
             const int frames = 1 + (run * 7) % 23;
             const Outcome outcome = RunChild(dir, way, frames, movie, window);
             SCOPED_TRACE(std::string(Name(way)) + " after " + std::to_string(frames) + " frames");
             ASSERT_TRUE(outcome.end.ended) << "stopped: it hung\n" << outcome.errors;
-            ASSERT_FALSE(outcome.end.signalled) << "signal " << outcome.end.code << "\n" << outcome.errors;
-            EXPECT_EQ(outcome.end.code, way == Way::Exit1 ? 1 : 0) << outcome.errors;
+            ASSERT_EQ(outcome.end.signalled, Status(way) < 0) << "signal " << outcome.end.code << "\n" << outcome.errors;
+            EXPECT_EQ(outcome.end.code, std::abs(Status(way))) << outcome.errors;
             EXPECT_EQ(outcome.errors.find("Sanitizer"), std::string::npos) << outcome.errors;
             EXPECT_EQ(outcome.errors.find("runtime error"), std::string::npos) << outcome.errors;
             if (::testing::Test::HasFailure()) return;
@@ -140,30 +172,45 @@ int Runs(int usual) {
     return asked != nullptr && std::atoi(asked) > 0 ? std::atoi(asked) : usual;
 }
 
-TEST(ExitWithoutEnd, HeadlessEndsWithTheProgramsStatus) { LeaveAllWays(false, false, Runs(2)); }
+TEST(ExitWithoutEnd, HeadlessEndsWithTheProgramsStatus) { LeaveAllWays(false, false, Runs(2), kPlainWays); }
 
-TEST(ExitWithoutEnd, HeadlessWithAMoviePlayingEndsWithTheProgramsStatus) { LeaveAllWays(false, true, Runs(4)); }
+TEST(ExitWithoutEnd, HeadlessWithAMoviePlayingEndsWithTheProgramsStatus) {
+    LeaveAllWays(false, true, Runs(4), kPlainWays);
+}
+
+TEST(ExitWithoutEnd, HeadlessFromHandlersThreadsAndChildrenEndsWithTheProgramsStatus) {
+    LeaveAllWays(false, true, Runs(3), kOtherWays);
+}
 
 TEST(SdlExitWithoutEnd, InAWindowEndsWithTheProgramsStatus) {
     if (!HaveDisplay()) GTEST_SKIP() << "no display";
-    LeaveAllWays(true, false, Runs(2));
+    LeaveAllWays(true, false, Runs(2), kPlainWays);
 }
 
 TEST(SdlExitWithoutEnd, InAWindowWithAMoviePlayingEndsWithTheProgramsStatus) {
     if (!HaveDisplay()) GTEST_SKIP() << "no display";
-    LeaveAllWays(true, true, Runs(4));
+    LeaveAllWays(true, true, Runs(4), kPlainWays);
 }
 
-// The child: starts the framework, plays for the frames asked, and leaves
-// the way asked. Skipped unless this program was started as the child.
-TEST(ExitWithoutEndChild, Leaves) {
-    const char* asked = std::getenv(kChildVariable);
-    if (asked == nullptr) GTEST_SKIP() << "run as a child of the ExitWithoutEnd tests";
-    std::istringstream in(asked);
-    std::string way, data, movie;
-    int frames = 0;
-    in >> way >> frames >> data >> movie;
+TEST(SdlExitWithoutEnd, InAWindowFromHandlersThreadsAndChildrenEndsWithTheProgramsStatus) {
+    if (!HaveDisplay()) GTEST_SKIP() << "no display";
+    LeaveAllWays(true, true, Runs(3), kOtherWays);
+}
 
+// The child's program: its exit handler, its static and its thread end or
+// leave as asked.
+void EndTheFramework() { ApiEndFramework(); }
+
+struct EndsTheFramework {
+    ~EndsTheFramework() { ApiEndFramework(); }
+};
+
+std::atomic<int> g_presented{0};
+std::atomic<bool> g_ending{false};
+
+// Starts the framework, plays `frames` frames (for ever when `frames` < 0)
+// with the movie playing and the file read ahead, and returns with them open.
+void Play(int frames, const std::string& data, const std::string& movie) {
     ApiSetLogEnabled(0);
     ApiSetAllowDoubleStart(1);
     ChangeWindowMode(1);
@@ -179,15 +226,67 @@ TEST(ExitWithoutEndChild, Leaves) {
     PlainFileRecord* file = OpenPlainFile(data.c_str(), 1, 0);
     if (file == nullptr) std::_Exit(92);
     char bytes[64];
-    for (int n = 0; n < frames; ++n) {
+    for (int n = 0; frames < 0 || n < frames; ++n) {
         ApiProcessMessage();
         if (graph >= 0) ApiStretchBlitGraph(0, 0, 640, 480, graph, 0);
         ApiPresentScreen();
         PlainFileRead(bytes, 1, sizeof bytes, file);
+        g_presented.store(n + 1);
+    }
+}
+
+// Leaves by exit(3) from a thread of its own once the main thread has drawn
+// `frames` frames, or `delayMs` into the main thread's end.
+void ExitFromAThread(int frames, int delayMs, bool atEnd) {
+    std::thread([=] {
+        while (g_presented.load() < frames || (atEnd && !g_ending.load())) std::this_thread::yield();
+        if (atEnd) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        std::exit(3);
+    }).detach();
+}
+
+// The child: starts the framework, plays for the frames asked, and leaves
+// the way asked. Skipped unless this program was started as the child.
+TEST(ExitWithoutEndChild, Leaves) {
+    const char* asked = std::getenv(kChildVariable);
+    if (asked == nullptr) GTEST_SKIP() << "run as a child of the ExitWithoutEnd tests";
+    std::istringstream in(asked);
+    std::string way, data, movie;
+    int frames = 0;
+    in >> way >> frames >> data >> movie;
+
+    if (way == "end-in-handler") std::atexit(EndTheFramework);
+    if (way == "end-in-static") static EndsTheFramework ends;
+    if (way == "other-thread") {
+        // Started, played and ended on a thread of its own; main returns.
+        std::thread([&] {
+            Play(frames, data, movie);
+            ApiEndFramework();
+        }).join();
+        return;
+    }
+    if (way == "thread-exit") ExitFromAThread(frames, 0, false);
+    if (way == "thread-exit-at-end") ExitFromAThread(0, frames % 4, true);
+    Play(way == "thread-exit" ? -1 : frames, data, movie);
+    if (way == "thread-exit-at-end") {
+        g_ending.store(true);
+        ApiEndFramework();
+        for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    if (way == "fork-exit" || way == "fork-return") {
+        const pid_t child = fork();
+        if (child == 0) {
+            if (way == "fork-exit") std::exit(4);
+            return;  // the test program returns from main in the forked child
+        }
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child) std::_Exit(93);
+        std::exit(WIFEXITED(status) ? WEXITSTATUS(status) : 94);
     }
     if (way == "exit0") std::exit(0);
-    if (way == "exit1") std::exit(1);
-    // "return": this test ends, and the test program returns from main.
+    if (way == "exit1" || way == "end-in-handler") std::exit(1);
+    // "return" and "end-in-static": this test ends, and the test program
+    // returns from main.
 }
 
 }  // namespace
