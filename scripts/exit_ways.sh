@@ -18,7 +18,7 @@ build="${2:-build/release}"
 shift 2 2>/dev/null || shift $#
 ways=("$@")
 [[ ${#ways[@]} -gt 0 ]] || ways=(exit0 exit1 return end-in-handler end-in-static thread-exit thread-exit-at-end
-                                   fork-exit fork-return other-thread)
+                                   fork-exit fork-return other-thread signal signal-twice own-handler)
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 head -c 1048576 /dev/zero > "$work/data"

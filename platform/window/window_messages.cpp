@@ -96,6 +96,7 @@ BOOL PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UIN
     if (SdlBackend() && PlatformIsMainThread()) SdlPumpEvents();
     if (PlatformIsMainThread()) PlatformPumpPresent();
     DeliverScriptedTyping();
+    DeliverEndSignal();
     DeliverScriptedEvents(thread);
     auto& s = Windows();
     std::lock_guard lock(s.mutex);

@@ -5,7 +5,9 @@
 // the framework; by ending it from an exit handler or a static's destructor;
 // by exit() from a thread of its own while the main thread draws, or while
 // the main thread ends the framework; or from a child it forked. A framework
-// started on another thread than the first starts and ends there.
+// started on another thread than the first starts and ends there. A SIGTERM
+// closes the program's window (a second ends it at once), unless the
+// program handles the signal itself.
 // Each run is a child process, this test program started again with one test
 // of its own: the child starts the framework, plays, and leaves.
 #include <fcntl.h>
@@ -42,11 +44,15 @@ namespace {
 // What the child is asked to do: "<way> <frames> <file> <movie or ->".
 constexpr const char* kChildVariable = "KELVO_EXIT_CHILD";
 
-enum class Way { Exit0, Exit1, Return, EndInHandler, EndInStatic, ThreadExit, ThreadExitAtEnd, ForkExit, ForkReturn, OtherThread };
+enum class Way {
+    Exit0, Exit1, Return, EndInHandler, EndInStatic, ThreadExit, ThreadExitAtEnd, ForkExit, ForkReturn, OtherThread,
+    Signal, SignalTwice, OwnHandler
+};
 
 constexpr Way kPlainWays[] = {Way::Exit0, Way::Exit1, Way::Return};
 constexpr Way kOtherWays[] = {Way::EndInHandler, Way::EndInStatic, Way::ThreadExit, Way::ThreadExitAtEnd,
-                              Way::ForkExit,     Way::ForkReturn,  Way::OtherThread};
+                              Way::ForkExit,     Way::ForkReturn,  Way::OtherThread, Way::Signal,
+                              Way::SignalTwice,  Way::OwnHandler};
 
 const char* Name(Way way) {
     switch (way) {
@@ -60,6 +66,9 @@ const char* Name(Way way) {
         case Way::ForkExit: return "fork-exit";
         case Way::ForkReturn: return "fork-return";
         case Way::OtherThread: return "other-thread";
+        case Way::Signal: return "signal";
+        case Way::SignalTwice: return "signal-twice";
+        case Way::OwnHandler: return "own-handler";
     }
     return "";
 }
@@ -73,6 +82,9 @@ int Status(Way way) {
         case Way::ThreadExit:
         case Way::ThreadExitAtEnd: return 3;
         case Way::ForkExit: return 4;
+        case Way::Signal: return 5;
+        case Way::OwnHandler: return 6;
+        case Way::SignalTwice: return -SIGTERM;
         default: return 0;
     }
 }
@@ -206,6 +218,7 @@ struct EndsTheFramework {
 };
 
 std::atomic<int> g_presented{0};
+volatile sig_atomic_t g_ownHandlerRan = 0;
 std::atomic<bool> g_ending{false};
 
 // Starts the framework, plays `frames` frames (for ever when `frames` < 0)
@@ -257,6 +270,7 @@ TEST(ExitWithoutEndChild, Leaves) {
 
     if (way == "end-in-handler") std::atexit(EndTheFramework);
     if (way == "end-in-static") static EndsTheFramework ends;
+    if (way == "own-handler") signal(SIGTERM, [](int) { g_ownHandlerRan = 1; });
     if (way == "other-thread") {
         // Started, played and ended on a thread of its own; main returns.
         std::thread([&] {
@@ -272,6 +286,19 @@ TEST(ExitWithoutEndChild, Leaves) {
         g_ending.store(true);
         ApiEndFramework();
         for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    if (way == "signal" || way == "signal-twice" || way == "own-handler") {
+        raise(SIGTERM);
+        if (way == "signal-twice") raise(SIGTERM);
+        // The close comes in the next frames.
+        for (int n = 0; n < 100; ++n) {
+            if (ApiProcessMessage() != 0) {
+                ApiEndFramework();
+                std::exit(way == "signal" ? 5 : 97);
+            }
+            ApiPresentScreen();
+        }
+        std::exit(way == "own-handler" && g_ownHandlerRan == 1 ? 6 : 96);
     }
     if (way == "fork-exit" || way == "fork-return") {
         const pid_t child = fork();
