@@ -10,7 +10,6 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/backend.h"
 #include "platform/kernel.h"
 
 namespace {
@@ -56,12 +55,19 @@ void RunStopsOnExit(int, void*) { RunStops(); }
 // process's exit handlers and destroys its statics (in the reverse order of
 // their registration: a library loaded or a static made on another thread
 // since, OpenGL's compiler's say, goes before any handler registered here).
+// Made on the main thread as the process starts (static initialisation runs
+// there), whichever thread adds the stops.
 struct MainThreadExit {
-    ~MainThreadExit() {
-        if (armed) RunStops();
-    }
-    bool armed = false;
+    ~MainThreadExit() { RunStops(); }
 };
+
+bool ArmMainThreadExit() {
+    thread_local MainThreadExit mainThreadExit;
+    (void)mainThreadExit;
+    return true;
+}
+
+[[maybe_unused]] const bool g_mainThreadExitArmed = ArmMainThreadExit();
 
 }  // namespace
 
@@ -89,10 +95,6 @@ namespace {
 
 // Adds `stop` to the stops, or makes it the hold when `hold` is set.
 void AddBeforeExit(void (*stop)(), bool hold) {
-    if (PlatformIsMainThread()) {
-        thread_local MainThreadExit mainThreadExit;
-        mainThreadExit.armed = true;
-    }
     ExitStops& e = Stops();
     std::lock_guard lock(e.mutex);
     g_stopsProcess = getpid();

@@ -28,12 +28,14 @@
 #include <vector>
 
 #include "core/framework_lock.h"
+#include "core/system_state.h"
 #include "files/plain_file.h"
 #include "graphics/movie/movie.h"
 #include "integration/support/game_process.h"
 #include "kelvo/api.h"
 #include "movie_writer.h"
 #include "platform/backend.h"
+#include "platform/kernel.h"
 #include "support/temp_dir.h"
 #include "window/window.h"
 
@@ -217,6 +219,21 @@ struct EndsTheFramework {
     ~EndsTheFramework() { ApiEndFramework(); }
 };
 
+// A static made while the program runs, as a library's are (OpenGL's
+// compiler's): it goes before any exit handler registered earlier, and
+// finds the framework's message thread and the file's read-ahead thread
+// stopped by then (a forked child's are its parent's).
+struct MadeWhileRunning {
+    ~MadeWhileRunning() {
+        if (PlatformInForkedChild()) return;
+        const bool messageThreadEnded = std::atomic_ref<int>(g_SystemState.messageThreadEnded).load() != 0;
+        if (messageThreadEnded && WaitForSingleObject(file->block.thread, 0) == WAIT_OBJECT_0) return;
+        std::fprintf(stderr, "a static made while the program ran went before its threads were stopped\n");
+        std::_Exit(98);
+    }
+    PlainFileRecord* file;
+};
+
 std::atomic<int> g_presented{0};
 volatile sig_atomic_t g_ownHandlerRan = 0;
 std::atomic<bool> g_ending{false};
@@ -238,6 +255,7 @@ void Play(int frames, const std::string& data, const std::string& movie) {
     // A file read ahead by a thread of its own, left open.
     PlainFileRecord* file = OpenPlainFile(data.c_str(), 1, 0);
     if (file == nullptr) std::_Exit(92);
+    static MadeWhileRunning madeWhileRunning{file};
     char bytes[64];
     for (int n = 0; frames < 0 || n < frames; ++n) {
         ApiProcessMessage();
