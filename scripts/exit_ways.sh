@@ -18,7 +18,7 @@ build="${2:-build/release}"
 shift 2 2>/dev/null || shift $#
 ways=("$@")
 [[ ${#ways[@]} -gt 0 ]] || ways=(exit0 exit1 return end-in-handler end-in-static thread-exit thread-exit-at-end
-                                   fork-exit fork-return other-thread signal signal-twice own-handler)
+                                   fork-exit fork-return other-thread signal signal-twice own-handler threads-calling-in)
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 head -c 1048576 /dev/zero > "$work/data"
@@ -35,8 +35,9 @@ for way in "${ways[@]}"; do
     reports=0
     for ((run = 0; run < runs; run++)); do
         frames=$((1 + (run * 7) % 23))
-        KELVO_PLATFORM=$platform ASAN_OPTIONS="$options" KELVO_EXIT_CHILD="$way $frames $work/data $movie" \
-            timeout -s KILL 60 "$program" --gtest_filter=ExitWithoutEndChild.Leaves >/dev/null 2>"$work/errors"
+        # (The braces keep the shell's own word on a run ended by a signal out.)
+        { KELVO_PLATFORM=$platform ASAN_OPTIONS="$options" KELVO_EXIT_CHILD="$way $frames $work/data $movie" \
+            timeout -s KILL 60 "$program" --gtest_filter=ExitWithoutEndChild.Leaves >/dev/null 2>"$work/errors"; } 2>/dev/null
         status=$?
         if ((status == 137)); then end=hung; elif ((status > 128)); then end="signal$((status - 128))"; else end="status$status"; fi
         ends[$end]=$((${ends[$end]:-0} + 1))

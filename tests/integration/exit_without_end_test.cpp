@@ -48,13 +48,13 @@ constexpr const char* kChildVariable = "KELVO_EXIT_CHILD";
 
 enum class Way {
     Exit0, Exit1, Return, EndInHandler, EndInStatic, ThreadExit, ThreadExitAtEnd, ForkExit, ForkReturn, OtherThread,
-    Signal, SignalTwice, OwnHandler
+    Signal, SignalTwice, OwnHandler, ThreadsCallingIn
 };
 
 constexpr Way kPlainWays[] = {Way::Exit0, Way::Exit1, Way::Return};
 constexpr Way kOtherWays[] = {Way::EndInHandler, Way::EndInStatic, Way::ThreadExit, Way::ThreadExitAtEnd,
                               Way::ForkExit,     Way::ForkReturn,  Way::OtherThread, Way::Signal,
-                              Way::SignalTwice,  Way::OwnHandler};
+                              Way::SignalTwice,  Way::OwnHandler,  Way::ThreadsCallingIn};
 
 const char* Name(Way way) {
     switch (way) {
@@ -71,6 +71,7 @@ const char* Name(Way way) {
         case Way::Signal: return "signal";
         case Way::SignalTwice: return "signal-twice";
         case Way::OwnHandler: return "own-handler";
+        case Way::ThreadsCallingIn: return "threads-calling-in";
     }
     return "";
 }
@@ -86,6 +87,7 @@ int Status(Way way) {
         case Way::ForkExit: return 4;
         case Way::Signal: return 5;
         case Way::OwnHandler: return 6;
+        case Way::ThreadsCallingIn: return 7;
         case Way::SignalTwice: return -SIGTERM;
         default: return 0;
     }
@@ -296,6 +298,19 @@ TEST(ExitWithoutEndChild, Leaves) {
             ApiEndFramework();
         }).join();
         return;
+    }
+    if (way == "threads-calling-in") {
+        // Three starts and ends, then exit(7) with program threads calling in.
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            Play(frames, data, movie);
+            ApiEndFramework();
+        }
+        for (int n = 0; n < 4; ++n)
+            std::thread([n] {
+                for (;;) ApiPaintBox(n, n, n + 8, n + 8, ApiGetMilliseconds(0) & 0xFFFF, 1);
+            }).detach();
+        Play(frames, data, movie);
+        std::exit(7);
     }
     if (way == "thread-exit") ExitFromAThread(frames, 0, false);
     if (way == "thread-exit-at-end") ExitFromAThread(0, frames % 4, true);
