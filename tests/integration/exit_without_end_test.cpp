@@ -41,6 +41,12 @@
 
 extern char** environ;
 
+// The leak checker stays out of a child forked from a process with threads:
+// what the parent's threads held is unreachable there (their stacks are not
+// the child's), and one of them may have held the checker's allocator lock
+// at the fork (its check then waits for ever). Asked by the checker alone.
+extern "C" int __lsan_is_turned_off() { return PlatformInForkedChild() ? 1 : 0; }
+
 namespace {
 
 // What the child is asked to do: "<way> <frames> <file> <movie or ->".
