@@ -52,52 +52,18 @@ namespace {
 // What the child is asked to do: "<way> <frames> <file> <movie or ->".
 constexpr const char* kChildVariable = "KELVO_EXIT_CHILD";
 
-enum class Way {
-    Exit0, Exit1, Return, EndInHandler, EndInStatic, ThreadExit, ThreadExitAtEnd, ForkExit, ForkReturn, OtherThread,
-    Signal, SignalTwice, OwnHandler, ThreadsCallingIn
+// A way of leaving, as the child is asked it, and the status it ends with
+// (a signal's number, negated, for a way that ends by one).
+struct Way {
+    const char* name;
+    int status;
 };
 
-constexpr Way kPlainWays[] = {Way::Exit0, Way::Exit1, Way::Return};
-constexpr Way kOtherWays[] = {Way::EndInHandler, Way::EndInStatic, Way::ThreadExit, Way::ThreadExitAtEnd,
-                              Way::ForkExit,     Way::ForkReturn,  Way::OtherThread, Way::Signal,
-                              Way::SignalTwice,  Way::OwnHandler,  Way::ThreadsCallingIn};
-
-const char* Name(Way way) {
-    switch (way) {
-        case Way::Exit0: return "exit0";
-        case Way::Exit1: return "exit1";
-        case Way::Return: return "return";
-        case Way::EndInHandler: return "end-in-handler";
-        case Way::EndInStatic: return "end-in-static";
-        case Way::ThreadExit: return "thread-exit";
-        case Way::ThreadExitAtEnd: return "thread-exit-at-end";
-        case Way::ForkExit: return "fork-exit";
-        case Way::ForkReturn: return "fork-return";
-        case Way::OtherThread: return "other-thread";
-        case Way::Signal: return "signal";
-        case Way::SignalTwice: return "signal-twice";
-        case Way::OwnHandler: return "own-handler";
-        case Way::ThreadsCallingIn: return "threads-calling-in";
-    }
-    return "";
-}
-
-// The status each way ends with; a signal's number, negated, for a way that
-// ends by one.
-int Status(Way way) {
-    switch (way) {
-        case Way::Exit1:
-        case Way::EndInHandler: return 1;
-        case Way::ThreadExit:
-        case Way::ThreadExitAtEnd: return 3;
-        case Way::ForkExit: return 4;
-        case Way::Signal: return 5;
-        case Way::OwnHandler: return 6;
-        case Way::ThreadsCallingIn: return 7;
-        case Way::SignalTwice: return -SIGTERM;
-        default: return 0;
-    }
-}
+constexpr Way kPlainWays[] = {{"exit0", 0}, {"exit1", 1}, {"return", 0}};
+constexpr Way kOtherWays[] = {{"end-in-handler", 1}, {"end-in-static", 0}, {"thread-exit", 3},
+                              {"thread-exit-at-end", 3}, {"fork-exit", 4}, {"fork-return", 0},
+                              {"other-thread", 0}, {"signal", 5}, {"signal-twice", -SIGTERM},
+                              {"own-handler", 6}, {"threads-calling-in", 7}};
 
 struct Outcome {
     gameprocess::End end;
@@ -105,7 +71,7 @@ struct Outcome {
 };
 
 // Runs this program again as the child, with its standard error kept in a file.
-Outcome RunChild(const TempDir& dir, Way way, int frames, const std::string& movie, bool window) {
+Outcome RunChild(const TempDir& dir, const Way& way, int frames, const std::string& movie, bool window) {
     const std::string errors = dir.str() + "/stderr";
     std::vector<std::string> variables;
     for (char** v = environ; *v != nullptr; ++v) {
@@ -116,7 +82,7 @@ Outcome RunChild(const TempDir& dir, Way way, int frames, const std::string& mov
     }
     variables.push_back(std::string("KELVO_PLATFORM=") + (window ? "sdl" : "headless"));
     std::ostringstream ask;
-    ask << kChildVariable << '=' << Name(way) << ' ' << frames << ' ' << dir.str() << "/data "
+    ask << kChildVariable << '=' << way.name << ' ' << frames << ' ' << dir.str() << "/data "
         << (movie.empty() ? "-" : movie);
     variables.push_back(ask.str());
     if (window) {
@@ -167,15 +133,15 @@ void LeaveAllWays(bool window, bool withMovie, int runs, const Way (&ways)[N]) {
         movie = dir.str() + "/movie.mp4";
         ASSERT_TRUE(WriteTestMovie(movie, spec));
     }
-    for (Way way : ways) {
-        if (way == Way::OtherThread && window) continue;  // a window's events come to the first thread
+    for (const Way& way : ways) {
+        if (std::string(way.name) == "other-thread" && window) continue;  // a window's events come to the first thread
         for (int run = 0; run < runs; ++run) {
             const int frames = 1 + (run * 7) % 23;
             const Outcome outcome = RunChild(dir, way, frames, movie, window);
-            SCOPED_TRACE(std::string(Name(way)) + " after " + std::to_string(frames) + " frames");
+            SCOPED_TRACE(std::string(way.name) + " after " + std::to_string(frames) + " frames");
             ASSERT_TRUE(outcome.end.ended) << "stopped: it hung\n" << outcome.errors;
-            ASSERT_EQ(outcome.end.signalled, Status(way) < 0) << "signal " << outcome.end.code << "\n" << outcome.errors;
-            EXPECT_EQ(outcome.end.code, std::abs(Status(way))) << outcome.errors;
+            ASSERT_EQ(outcome.end.signalled, way.status < 0) << "signal " << outcome.end.code << "\n" << outcome.errors;
+            EXPECT_EQ(outcome.end.code, std::abs(way.status)) << outcome.errors;
             EXPECT_EQ(outcome.errors.find("Sanitizer"), std::string::npos) << outcome.errors;
             EXPECT_EQ(outcome.errors.find("runtime error"), std::string::npos) << outcome.errors;
             if (::testing::Test::HasFailure()) return;
@@ -219,10 +185,7 @@ TEST(SdlExitWithoutEnd, InAWindowFromHandlersThreadsAndChildrenEndsWithTheProgra
     LeaveAllWays(true, true, Runs(3), kOtherWays);
 }
 
-// The child's program: its exit handler, its static and its thread end or
-// leave as asked.
-void EndTheFramework() { ApiEndFramework(); }
-
+// The child's static that ends the framework as it goes.
 struct EndsTheFramework {
     ~EndsTheFramework() { ApiEndFramework(); }
 };
@@ -294,7 +257,7 @@ TEST(ExitWithoutEndChild, Leaves) {
     int frames = 0;
     in >> way >> frames >> data >> movie;
 
-    if (way == "end-in-handler") std::atexit(EndTheFramework);
+    if (way == "end-in-handler") std::atexit([] { ApiEndFramework(); });
     if (way == "end-in-static") static EndsTheFramework ends;
     if (way == "own-handler") signal(SIGTERM, [](int) { g_ownHandlerRan = 1; });
     if (way == "other-thread") {
