@@ -21,7 +21,8 @@ namespace {
 
 constexpr std::size_t kDrawTextBufferSize = 1024;
 
-ApiDrawObserver g_drawObserver;
+// Never destroyed: a caller may still reach it while the process exits.
+ApiDrawObserver& g_drawObserver = *new ApiDrawObserver;
 
 // The call is made only when someone watches: unwatched, an entry pays one
 // test.

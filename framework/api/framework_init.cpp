@@ -20,6 +20,7 @@
 #include "input/input.h"
 #include "net/http.h"
 #include "net/network.h"
+#include "platform/backend.h"
 #include "platform/com.h"
 #include "sound/midi.h"
 #include "sound/sound.h"
@@ -77,6 +78,7 @@ int InitFramework() {
     SystemState& s = g_SystemState;
     const FrameworkSubsystems& sub = g_FrameworkSubsystems;
     s.ending = 0;  // a framework ended before may be started again
+    PlatformSetProgramThread();  // its clock is this thread's
     s.initialising = 1;
     if (GetDisable3DFlag() == 1) ChangeRenderingMode(0);
 

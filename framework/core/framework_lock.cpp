@@ -13,12 +13,20 @@ std::atomic<std::uint64_t> g_pollSlicesRunOut{0};
 
 FrameworkLock& L() { return g_FrameworkLock; }
 
+// The exit, from any thread, takes the lock for good before the framework's
+// threads are stopped: a program thread still calling in waits at its next
+// call rather than run on beside the exit (a call under way ends first, its
+// threads still there). The exiting thread itself holds it already or takes
+// it, and may still end the framework from its exit handlers.
+void HoldForExit() { EnterFrameworkLock(); }
+
 // Under the critical section. The section itself serves from the start and
 // is never deleted: the lock is made again by whichever call comes first
 // after a teardown, and threads may come back to it together.
 void CreateIfNeeded() {
     if (L().created) return;
     L().created = 1;
+    PlatformHoldBeforeExit(HoldForExit);
     for (auto& entry : L().queue) {
         entry.threadId = 0;
         entry.event = CreateEventA(nullptr, TRUE, FALSE, nullptr);

@@ -16,7 +16,8 @@
 namespace {
 
 std::mutex g_liveMutex;
-std::set<const PlainFileRecord*> g_liveRecords;
+// Never destroyed: a caller may still reach it while the process exits.
+std::set<const PlainFileRecord*>& g_liveRecords = *new std::set<const PlainFileRecord*>;
 
 void AddLive(const PlainFileRecord* record) {
     std::lock_guard lock(g_liveMutex);

@@ -17,7 +17,8 @@ namespace {
 // Streams handed out and not yet closed, so a stale or made-up handle is
 // refused rather than followed.
 std::mutex g_streamsMutex;
-std::set<HACMSTREAM> g_streams;
+// Never destroyed: a caller may still reach it while the process exits.
+std::set<HACMSTREAM>& g_streams = *new std::set<HACMSTREAM>;
 
 bool IsOpenStream(HACMSTREAM stream) {
     std::lock_guard lock(g_streamsMutex);

@@ -14,7 +14,8 @@ const IID IID_D_IDirect3DDevice7 = {0xF5049E79, 0x4861, 0x11D2, {0xA4, 0x07, 0x0
 namespace {
 
 std::mutex g_logMutex;
-std::vector<D3DCallRecord> g_callLog;
+// Never destroyed: a caller may still reach it while the process exits.
+std::vector<D3DCallRecord>& g_callLog = *new std::vector<D3DCallRecord>;
 
 D_D3DDEVICEDESC7 HardwareDesc(const GUID& guid) {
     D_D3DDEVICEDESC7 d{};

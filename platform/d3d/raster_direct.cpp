@@ -197,7 +197,8 @@ const std::uint32_t* ConvertTable16(const PlatformPixelLayout& texture, const Pl
         return last->values.get();
     }
     static std::mutex mutex;
-    static std::map<std::tuple<int, DWORD, DWORD, DWORD, DWORD, int, DWORD, DWORD, DWORD, DWORD>, ConvertTable> tables;
+    static auto& tables =
+        *new std::map<std::tuple<int, DWORD, DWORD, DWORD, DWORD, int, DWORD, DWORD, DWORD, DWORD>, ConvertTable>;  // never destroyed
     const std::uint32_t* decode = DecodeTable16(texture);
     if (decode == nullptr) return nullptr;
     std::lock_guard lock(mutex);

@@ -51,7 +51,7 @@ const std::uint32_t* DecodeTable16(const PlatformPixelLayout& layout) {
     thread_local const std::uint32_t* lastTable = nullptr;
     if (lastTable != nullptr && layout == lastLayout) return lastTable;
     static std::mutex mutex;
-    static std::map<std::tuple<DWORD, DWORD, DWORD, DWORD>, std::unique_ptr<std::uint32_t[]>> tables;
+    static auto& tables = *new std::map<std::tuple<DWORD, DWORD, DWORD, DWORD>, std::unique_ptr<std::uint32_t[]>>;  // never destroyed
     std::lock_guard lock(mutex);
     auto& table = tables[{layout.redMask, layout.greenMask, layout.blueMask, layout.alphaMask}];
     if (!table) {

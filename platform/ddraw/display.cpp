@@ -30,7 +30,8 @@ struct DisplayState {
 };
 
 std::recursive_mutex g_mutex;
-DisplayState g_display;
+// Never destroyed: a caller may still reach it while the process exits.
+DisplayState& g_display = *new DisplayState;
 
 void DefaultPalette(std::uint32_t* palette) {
     // A fixed 3:3:2 palette: entry 0 black, entry 255 white.
@@ -254,7 +255,7 @@ bool PlatformWaitVerticalBlankStart() {
     std::uint64_t frameStart = now - now % period;
     std::uint64_t target = frameStart + blankOffset;
     if (target <= now) target += period;
-    if (PlatformIsHeadless() && PlatformIsMainThread()) {
+    if (PlatformIsHeadless() && PlatformIsProgramThread()) {
         PlatformAdvanceVirtualClock(target - now);
         return true;
     }

@@ -34,7 +34,8 @@ struct DeviceContext {
 };
 
 std::mutex g_gdiMutex;
-std::unordered_map<std::uintptr_t, std::shared_ptr<Bitmap>> g_bitmaps;
+// Never destroyed: a caller may still reach it while the process exits.
+std::unordered_map<std::uintptr_t, std::shared_ptr<Bitmap>>& g_bitmaps = *new std::unordered_map<std::uintptr_t, std::shared_ptr<Bitmap>>;
 std::uintptr_t g_nextHandle = 0x10000;
 // What SelectObject hands back for a DC's first bitmap and first font.
 constexpr std::uintptr_t kStockBitmap = 0xB17;
@@ -59,7 +60,7 @@ struct DcSlot {
     std::uint32_t taken = 0;
 };
 std::atomic<DcSlot*> g_dcBlocks[kDcBlocks];
-std::vector<std::uint32_t> g_freeDcSlots;  // under g_gdiMutex
+std::vector<std::uint32_t>& g_freeDcSlots = *new std::vector<std::uint32_t>;  // under g_gdiMutex
 std::uint32_t g_dcSlotsMade = 0;
 int g_openDcs = 0;
 

@@ -51,7 +51,8 @@ struct Font {
 
 std::mutex g_fontMutex;
 FT_Library g_library = nullptr;
-std::map<std::uintptr_t, std::unique_ptr<Font>> g_fonts;
+// Never destroyed: a caller may still reach it while the process exits.
+std::map<std::uintptr_t, std::unique_ptr<Font>>& g_fonts = *new std::map<std::uintptr_t, std::unique_ptr<Font>>;
 // Handles in a range of their own, apart from DCs and bitmaps.
 std::uintptr_t g_nextFont = 0x7F000000;
 

@@ -22,7 +22,8 @@ std::mutex g_matchMutex;
 // Choices are kept per request: fonts are made again each time the default
 // font's size changes, and fontconfig's sort is slow beside that.
 using RequestKey = std::tuple<std::string, int, bool, DWORD>;
-std::map<RequestKey, std::vector<FontFaceChoice>> g_chosen;
+// Never destroyed: a caller may still reach it while the process exits.
+std::map<RequestKey, std::vector<FontFaceChoice>>& g_chosen = *new std::map<RequestKey, std::vector<FontFaceChoice>>;
 
 FcPattern* RequestPattern(const FontRequest& request, const char* language) {
     FcPattern* pattern = FcPatternCreate();

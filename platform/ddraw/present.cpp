@@ -38,7 +38,8 @@ struct PresentState {
 };
 
 std::mutex g_presentMutex;
-PresentState g_present;
+// Never destroyed: a caller may still reach it while the process exits.
+PresentState& g_present = *new PresentState;
 
 // The hand-over to the video thread. Three frame buffers go round: the one
 // being filled, the one waiting, the one being shown; none is allocated anew
@@ -147,8 +148,8 @@ void WriteFrameHash(const PlatformFrame& frame, std::FILE* file) {
 // into it. A folder that cannot be made, or a frame that cannot be written,
 // is said on the error stream once for that folder, not at every frame.
 std::mutex g_captureMutex;
-std::string g_captureFolderMade;  // the folder last made or found
-std::string g_captureFolderSaid;  // the folder last reported as unusable
+std::string& g_captureFolderMade = *new std::string;  // the folder last made or found
+std::string& g_captureFolderSaid = *new std::string;  // the folder last reported as unusable
 
 void CaptureToFile(const PlatformFrame& frame, const char* folder) {
     std::lock_guard lock(g_captureMutex);
@@ -364,7 +365,7 @@ namespace {
 // frame. Its mutex is taken after the display's, as every present does. A
 // listener is told only the present's number: no frame is copied for it.
 std::mutex g_fillMutex;
-PlatformFrame g_filling;
+PlatformFrame& g_filling = *new PlatformFrame;
 
 void Present(DWORD flipFlags, bool byProgram) {
     PlatformFrameSink sink;

@@ -24,7 +24,8 @@ namespace {
 
 std::mutex g_mutex;
 std::atomic<std::int64_t> g_closeRequest{-1};
-std::string g_path;
+// Never destroyed: a caller may still reach it while the process exits.
+std::string& g_path = *new std::string;
 int g_fd = -1;
 
 // The counters file, opened anew when KELVO_COUNTERS names another (a test

@@ -36,7 +36,8 @@ constexpr OpenGlRenderer kOpenGlRenderers[] = {{"opengl", 0, 2, 1},
 bool g_openGlFailed = false;
 
 std::mutex g_noteMutex;
-std::string g_note;  // what draws the newest window, until taken
+// Never destroyed: a caller may still reach it while the process exits.
+std::string& g_note = *new std::string;  // what draws the newest window, until taken
 std::atomic<int> g_throughOpenGl{-1};
 
 void Note(const std::string& line, bool throughOpenGl) {

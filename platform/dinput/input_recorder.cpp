@@ -23,7 +23,7 @@ struct Recording {
 };
 
 Recording& TheRecording() {
-    static Recording recording;
+    static Recording& recording = *new Recording;  // never destroyed
     return recording;
 }
 

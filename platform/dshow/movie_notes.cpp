@@ -11,7 +11,8 @@ namespace {
 constexpr std::size_t kKeptNotes = 64;
 
 std::mutex g_notesMutex;
-std::deque<std::string> g_notes;
+// Never destroyed: a caller may still reach it while the process exits.
+std::deque<std::string>& g_notes = *new std::deque<std::string>;
 
 }  // namespace
 

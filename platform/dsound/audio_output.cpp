@@ -8,7 +8,8 @@
 namespace {
 
 std::mutex g_outputMutex;
-std::weak_ptr<AudioOutput> g_output;
+// Never destroyed: a caller may still reach it while the process exits.
+std::weak_ptr<AudioOutput>& g_output = *new std::weak_ptr<AudioOutput>;
 std::atomic<bool> g_deviceAvailable{true};
 
 }  // namespace

@@ -12,6 +12,7 @@ namespace {
 
 // Static initialisation runs on the thread that starts the process.
 const std::thread::id g_mainThread = std::this_thread::get_id();
+std::atomic<std::thread::id> g_programThread{g_mainThread};
 
 std::mutex g_backendMutex;
 bool g_chosen = false;
@@ -96,8 +97,15 @@ bool PlatformBackendStarted() {
 
 bool PlatformIsMainThread() { return std::this_thread::get_id() == g_mainThread; }
 
+void PlatformSetProgramThread() { g_programThread = std::this_thread::get_id(); }
+
+bool PlatformIsProgramThread() {
+    const std::thread::id self = std::this_thread::get_id();
+    return self == g_mainThread || self == g_programThread.load();
+}
+
 std::uint64_t PlatformVirtualMicros() {
-    if (PlatformIsMainThread()) {
+    if (PlatformIsProgramThread()) {
         ++g_virtualReads;
         return g_virtualMicros.fetch_add(kVirtualClockReadStepMicros) + kVirtualClockReadStepMicros;
     }

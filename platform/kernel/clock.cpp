@@ -34,7 +34,7 @@ std::uint64_t PlatformRealMicros() {
 }
 
 void Sleep(DWORD milliseconds) {
-    if (PlatformIsHeadless() && PlatformIsMainThread()) {
+    if (PlatformIsHeadless() && PlatformIsProgramThread()) {
         PlatformAdvanceVirtualClock(static_cast<std::uint64_t>(milliseconds) * 1000);
         std::this_thread::yield();
         return;
@@ -50,7 +50,8 @@ DWORD GetTickCount() { return timeGetTime(); }
 
 // Periods begun, by length; each end must match a begin of the same length.
 std::mutex g_periodMutex;
-std::map<UINT, int> g_periods;
+// Never destroyed: a caller may still reach it while the process exits.
+std::map<UINT, int>& g_periods = *new std::map<UINT, int>;
 
 UINT timeBeginPeriod(UINT period) {
     if (period == 0) return 97;  // TIMERR_NOCANDO

@@ -21,7 +21,8 @@ struct ClassEntry {
 };
 
 std::mutex g_comMutex;
-std::vector<ClassEntry> g_classes;
+// Never destroyed: a caller may still reach it while the process exits.
+std::vector<ClassEntry>& g_classes = *new std::vector<ClassEntry>;
 int g_initCount = 0;
 
 // The platform's own classes (DirectDraw and the other stand-ins) are

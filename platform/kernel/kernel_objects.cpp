@@ -14,7 +14,8 @@
 namespace {
 
 std::mutex g_tableMutex;
-std::unordered_map<std::uintptr_t, std::shared_ptr<KernelObject>> g_objects;
+// Never destroyed: a caller may still reach it while the process exits.
+std::unordered_map<std::uintptr_t, std::shared_ptr<KernelObject>>& g_objects = *new std::unordered_map<std::uintptr_t, std::shared_ptr<KernelObject>>;
 std::uintptr_t g_nextKey = 0x100;
 
 std::atomic<DWORD> g_nextThreadId{1};

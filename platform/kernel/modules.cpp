@@ -18,7 +18,7 @@ namespace {
 
 std::mutex g_modulesMutex;
 std::map<std::string, std::unique_ptr<HINSTANCE__>>& Modules() {
-    static std::map<std::string, std::unique_ptr<HINSTANCE__>> modules;
+    static auto& modules = *new std::map<std::string, std::unique_ptr<HINSTANCE__>>;  // never destroyed
     return modules;
 }
 

@@ -17,7 +17,8 @@ std::mutex g_versionMutex;
 DWORD g_major = 5, g_minor = 1, g_build = 2600;
 
 std::mutex g_debugMutex;
-std::string g_debugText;
+// Never destroyed: a caller may still reach it while the process exits.
+std::string& g_debugText = *new std::string;
 
 }  // namespace
 

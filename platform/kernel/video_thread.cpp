@@ -1,5 +1,6 @@
 #include "kernel/video_thread.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -39,6 +40,8 @@ struct VideoThreadState {
     bool windowMade = false;   // since the thread started
     int windowsOpen = 0;
     bool noDisplay = false;    // SDL found no display: said once, not tried again
+    bool forkPause = false;    // a fork waits for the thread to stand still
+    bool pausedForFork = false;
     void (*frameWork)() = nullptr;
     void (*releaseWork)() = nullptr;
 };
@@ -80,8 +83,42 @@ void PumpEvents(VideoThreadState& v) {
     }
 }
 
+// Between rounds, outside SDL, the thread holds none of the libraries'
+// locks (the display's among them).
+void StandStillForFork(VideoThreadState& v) {
+    std::unique_lock lock(v.mutex);
+    if (!v.forkPause) return;
+    v.pausedForFork = true;
+    v.done.notify_all();
+    v.wake.wait(lock, [&] { return !v.forkPause; });
+    v.pausedForFork = false;
+}
+
+// A fork made while the thread is in SDL would give the child a library's
+// lock held for good: the child's exit (OpenGL's library's end, which takes
+// the display's lock) waited on it for ever. The fork waits for the thread
+// to stand still between its rounds, and lets it go on in the parent.
+void PauseForFork() {
+    VideoThreadState& v = State();
+    std::unique_lock lock(v.mutex);
+    if (!v.running || v.displayLost || v.id == std::this_thread::get_id()) return;
+    v.forkPause = true;
+    v.wake.notify_all();
+    v.done.wait(lock, [&] { return v.pausedForFork || v.displayLost || !v.running; });
+}
+
+void ResumeAfterFork() {
+    VideoThreadState& v = State();
+    {
+        std::lock_guard lock(v.mutex);
+        v.forkPause = false;
+    }
+    v.wake.notify_all();
+}
+
 void Loop(VideoThreadState& v) {
     for (;;) {
+        StandStillForFork(v);
         if (!RunCalls(v)) return;
         void (*frameWork)() = nullptr;
         {
@@ -115,6 +152,7 @@ std::atomic<int> g_exitStatus{0};
 // the libraries' own ends (OpenGL's, say) would wait for the display the
 // parked thread holds.
 void EndAtExit(int status, void*) {
+    if (PlatformInForkedChild()) return;  // the thread is its parent's
     g_exitStatus = status;
     g_exiting = true;
     VideoThreadStop();
@@ -135,7 +173,9 @@ bool VideoThreadStart() {
     // end leaves running, after those (started later) that call on it; the
     // exit's status is known only to the exit's handlers.
     PlatformStopBeforeExit([] { VideoThreadStop(); });
-    static const bool registered = [] { return on_exit(EndAtExit, nullptr) == 0; }();
+    static const bool registered = [] {
+        return on_exit(EndAtExit, nullptr) == 0 && pthread_atfork(PauseForFork, ResumeAfterFork, nullptr) == 0;
+    }();
     (void)registered;
     bool started = false, answered = false;
     v.stopping = false;

@@ -22,7 +22,8 @@ struct Device {
 };
 
 std::mutex g_devicesMutex;
-std::map<MCIDEVICEID, std::shared_ptr<Device>> g_devices;
+// Never destroyed: a caller may still reach it while the process exits.
+std::map<MCIDEVICEID, std::shared_ptr<Device>>& g_devices = *new std::map<MCIDEVICEID, std::shared_ptr<Device>>;
 MCIDEVICEID g_nextDevice = 1;
 
 std::shared_ptr<Device> Find(MCIDEVICEID id) {

@@ -57,7 +57,8 @@ private:
     int rate_ = 0;
 };
 
-SpareSynthesiser g_spare;
+// Never destroyed: a caller may still reach it while the process exits.
+SpareSynthesiser& g_spare = *new SpareSynthesiser;
 
 }  // namespace
 

@@ -18,7 +18,7 @@ PlatformWindow* TypingTargetLocked() {
 }  // namespace
 
 void DeliverScriptedTyping() {
-    if (!PlatformIsHeadless() || !PlatformIsMainThread()) return;
+    if (!PlatformIsHeadless() || !PlatformIsProgramThread()) return;
     std::vector<ScriptedTyping> steps = InputSourceTakeTyping();
     if (steps.empty()) return;
     auto& s = Windows();

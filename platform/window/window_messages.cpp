@@ -50,7 +50,8 @@ struct Timer {
 };
 
 std::mutex g_timerMutex;
-std::vector<Timer> g_timers;
+// Never destroyed: a caller may still reach it while the process exits.
+std::vector<Timer>& g_timers = *new std::vector<Timer>;
 
 MSG MakeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -95,6 +96,7 @@ BOOL PeekMessageA(MSG* message, HWND window, UINT filterMin, UINT filterMax, UIN
     if (SdlBackend() && PlatformIsMainThread()) SdlPumpEvents();
     if (PlatformIsMainThread()) PlatformPumpPresent();
     DeliverScriptedTyping();
+    DeliverEndSignal();
     DeliverScriptedEvents(thread);
     auto& s = Windows();
     std::lock_guard lock(s.mutex);

@@ -27,7 +27,8 @@ PlatformWindow* FindBySdlId(unsigned id) {
 
 // Files dropped in one go arrive as one SDL event each; they are handed over
 // as one drop when SDL says the drop is complete.
-std::vector<std::string> g_pendingDrop;
+// Never destroyed: a caller may still reach it while the process exits.
+std::vector<std::string>& g_pendingDrop = *new std::vector<std::string>;
 unsigned g_pendingDropWindow = 0;
 
 WPARAM VirtualKeyOf(SDL_Keycode key) {
@@ -327,7 +328,7 @@ bool SdlCursorPosition(POINT* point) {
 
 namespace {
 
-std::map<std::string, int> g_classLocks;  // held by this process: name -> descriptor
+std::map<std::string, int>& g_classLocks = *new std::map<std::string, int>;  // held by this process: name -> descriptor
 
 std::string ClassLockPath(const std::string& upperName) {
     char path[96];

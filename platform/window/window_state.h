@@ -79,6 +79,10 @@ void EventToMessagesLocked(PlatformWindow& window, const PlatformWindowEvent& ev
 // Main thread, headless: the input script's typing since the last call, as
 // messages to the foreground window (headless_typing.cpp).
 void DeliverScriptedTyping();
+// SIGTERM, SIGINT and SIGHUP become a close of the program's windows
+// (end_signals.cpp): watched from the first window made on, posted by the pump.
+void WatchEndSignals();
+void DeliverEndSignal();
 
 // ---- the sdl backend (window_sdl.cpp) ----
 bool SdlCreateWindow(PlatformWindow& window);

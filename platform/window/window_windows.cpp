@@ -44,7 +44,7 @@ bool OwnedByCaller(HWND window) {
 }  // namespace
 
 WindowSystemState& Windows() {
-    static WindowSystemState state;
+    static WindowSystemState& state = *new WindowSystemState;  // never destroyed
     return state;
 }
 
@@ -168,6 +168,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style,
         window.topmost = (exStyle & WS_EX_TOPMOST) != 0;
         window.rect = {x, y, x + (width > 0 ? width : 0), y + (height > 0 ? height : 0)};
         window.messageOnly = parent == HWND_MESSAGE;
+        if (!window.messageOnly) WatchEndSignals();
         if (SdlBackend() && !window.messageOnly) {
             if (!PlatformStartBackend() || !SdlCreateWindow(window)) {
                 SetLastError(ERROR_INVALID_PARAMETER);

@@ -74,7 +74,7 @@ void DropSelectionLocked(SOCKET s, SocketEntry& e) {
 }  // namespace
 
 WinSockState& WinSock() {
-    static WinSockState state;
+    static WinSockState& state = *new WinSockState;  // never destroyed
     return state;
 }
 

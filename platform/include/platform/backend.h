@@ -42,3 +42,8 @@ std::uint64_t PlatformVirtualClockReads();
 std::uint64_t PlatformRealMicros();
 // True on the thread that started the process.
 bool PlatformIsMainThread();
+// The thread the framework was last started on (before any start, the
+// process's first): headless, its clock reads and sleeps move the virtual
+// clock, as the main thread's do.
+void PlatformSetProgramThread();
+bool PlatformIsProgramThread();

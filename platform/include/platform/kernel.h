@@ -56,6 +56,13 @@ inline DWORD GetCurrentThreadId() {
 // ends by itself while the process goes on runs it too: the framework's
 // window, and so the framework, cannot outlive it.)
 void PlatformStopBeforeExit(void (*stop)());
+// Work that runs before those stops, on the exiting thread: it keeps the
+// program's other threads out of the framework from then on (they would
+// find its threads gone), waiting for a call under way to return. One hold.
+void PlatformHoldBeforeExit(void (*hold)());
+// True in a child forked from the process that added such work: the child
+// has none of the threads, and its exit stops nothing.
+bool PlatformInForkedChild();
 
 // ---- critical sections (recursive for their owner) ---------------------------
 // As the system's own: entering a free section or one the caller holds, and

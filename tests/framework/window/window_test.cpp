@@ -200,30 +200,45 @@ TEST_F(WindowTest, OnTheMessageThreadAnInactivePassReturnsAtOnce) {
     g_SystemState.applicationActive = 1;
 }
 
+// The thread runs until the end. Queued for the lock as the end comes, it
+// polls the quit flag once a second: the end wakes it, so it leaves with no
+// slice of its wait run out. A slice may run out by chance before the wake:
+// the scene is played again then; an end that does not wake it always fails.
 TEST_F(WindowTest, TheMessageThreadRunsAndEndsWithTheFramework) {
-    SetUseMessageThread(1);
-    ASSERT_EQ(ApiInitFramework(), 0);
-    ASSERT_NE(g_SystemState.messageThread, nullptr);
-    // While the game holds the lock the thread queues for it.
-    EnterFrameworkLock();
-    // However long the thread waits for the processor on a busy machine.
-    bool queued = false;
-    const auto until = std::chrono::steady_clock::now() + NoProgressLimit();
-    while (!queued && std::chrono::steady_clock::now() < until) {
-        EnterCriticalSection(&g_FrameworkLock.section);
-        queued = g_FrameworkLock.queueLength == 1 &&
-                 g_FrameworkLock.queue[0].threadId == g_SystemState.messageThreadId;
-        LeaveCriticalSection(&g_FrameworkLock.section);
-        if (!queued) std::this_thread::sleep_for(Ms(2));
+    // While the game holds the lock the thread queues for it, however long
+    // it waits for the processor on a busy machine.
+    const auto holdUntilQueued = [] {
+        EnterFrameworkLock();
+        bool queued = false;
+        const auto until = std::chrono::steady_clock::now() + NoProgressLimit();
+        while (!queued && std::chrono::steady_clock::now() < until) {
+            EnterCriticalSection(&g_FrameworkLock.section);
+            queued = g_FrameworkLock.queueLength == 1 &&
+                     g_FrameworkLock.queue[0].threadId == g_SystemState.messageThreadId;
+            LeaveCriticalSection(&g_FrameworkLock.section);
+            if (!queued) std::this_thread::sleep_for(Ms(2));
+        }
+        return queued;
+    };
+    bool woken = false;
+    for (int scene = 0; scene < 5 && !woken && !HasFailure(); ++scene) {
+        SetUseMessageThread(1);
+        ASSERT_EQ(ApiInitFramework(), 0);
+        ASSERT_NE(g_SystemState.messageThread, nullptr);
+        EXPECT_TRUE(holdUntilQueued());
+        LeaveFrameworkLock();
+        // Let go, it goes on handling messages until the end.
+        std::this_thread::sleep_for(Ms(20));
+        EXPECT_EQ(std::atomic_ref<int>(g_SystemState.messageThreadEnded).load(), 0);
+        EXPECT_TRUE(holdUntilQueued());
+        const std::uint64_t runOut = FrameworkLockPollSlicesRunOut();
+        EXPECT_EQ(ApiEndFramework(), 0);
+        woken = FrameworkLockPollSlicesRunOut() == runOut;
+        LeaveFrameworkLock();
+        EXPECT_EQ(g_SystemState.messageThreadEnded, 1);
+        EXPECT_EQ(g_SystemState.messageThread, nullptr);
     }
-    EXPECT_TRUE(queued);
-    LeaveFrameworkLock();
-    // Let go, it goes on handling messages until the end.
-    std::this_thread::sleep_for(Ms(20));
-    EXPECT_EQ(std::atomic_ref<int>(g_SystemState.messageThreadEnded).load(), 0);
-    EXPECT_EQ(ApiEndFramework(), 0);
-    EXPECT_EQ(g_SystemState.messageThreadEnded, 1);
-    EXPECT_EQ(g_SystemState.messageThread, nullptr);
+    EXPECT_TRUE(woken) << "the thread saw the end only when a slice of its wait ran out";
 }
 
 // A message thread that could not be started is not waited for at the end.
