@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "dshow/movie_check.h"
 #include "dshow/movie_notes.h"
 #include "dshow/movie_sound.h"
 #include "platform/backend.h"
@@ -150,6 +151,11 @@ std::shared_ptr<MoviePlayer> MoviePlayer::Open(const std::string& nativePath, bo
     player->waitForPictures_ = PlatformIsHeadless();
     {
         const MovieBudget::Work work(*decoding->budget);
+        // The open runs first in the movie checker, held by the system to the
+        // open's budget; only a file that passed is opened here.
+        const MovieCheckResult check = CheckMovieFile(nativePath, decoding->budget->Balance());
+        decoding->budget->ChargeElsewhere(check.nanoseconds);
+        if (check.verdict == MovieCheckVerdict::Refused) return nullptr;
         MediaReader& video = decoding->video;
         if (!video.Open(nativePath, MediaKind::Video, decoding->budget)) return nullptr;
         // The reader made the first picture at the open: its size is the movie's.

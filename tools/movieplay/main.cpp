@@ -12,7 +12,8 @@
 // seconds, so that it is released paused. The wall time of the seeks, of the release of the
 // movie's graphic and of the framework's end is reported too. The sound
 // goes wherever the backend sends it: KELVO_AUDIO_CAPTURE=<file.wav>
-// headless, SDL_AUDIODRIVER=disk in a window.
+// headless, SDL_AUDIODRIVER=disk in a window. What the movie checker took,
+// and the whole process's processor time and peak memory, come last.
 #include <sys/resource.h>
 #include <time.h>
 
@@ -29,6 +30,7 @@
 #include "graphics/movie/movie_record.h"
 #include "kelvo/api.h"
 #include "platform/kernel.h"
+#include "platform/movie_checker.h"
 
 namespace {
 
@@ -48,6 +50,24 @@ double Ms(clockid_t clock) {
 }
 
 double ThreadMs() { return Ms(CLOCK_THREAD_CPUTIME_ID); }
+double ProcessMs() { return Ms(CLOCK_PROCESS_CPUTIME_ID); }
+
+// What the movie checker took for the open, and the whole process so far.
+void ReportChecker() {
+    const MovieCheckStats check = PlatformLastMovieCheck();
+    if (check.ran) {
+        std::printf("checker: %s, %.1f ms of processor time on the file (%.1f ms in all), peak RSS %.1f MB\n",
+                    check.passed ? "passed" : "refused", static_cast<double>(check.checkNanoseconds) / 1e6,
+                    static_cast<double>(check.checkerNanoseconds) / 1e6,
+                    static_cast<double>(check.checkerPeakBytes) / (1 << 20));
+    } else {
+        std::printf("checker: not run\n");
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("process: %.1f ms of processor time, peak RSS %.1f MB\n", ProcessMs(),
+                static_cast<double>(usage.ru_maxrss) / 1024.0);
+}
 // Real time, whatever clock the backend keeps.
 double WallMs() { return Ms(CLOCK_MONOTONIC); }
 
@@ -117,6 +137,7 @@ int main(int argc, char** argv) {
     const double openMs = ThreadMs() - before;
     if (graph < 0) {
         std::fprintf(stderr, "movieplay: %s was refused (open: %.1f ms)\n", file, openMs);
+        ReportChecker();
         ApiEndFramework();
         return 1;
     }
@@ -197,5 +218,6 @@ int main(int argc, char** argv) {
                 played, static_cast<double>(usage.ru_maxrss) / 1024.0);
     if (releaseMs >= 0) std::printf("release %.1f ms (%.1f ms of processor time), ", releaseMs, releaseProcessorMs);
     std::printf("end %.1f ms of wall time\n", endMs);
+    ReportChecker();
     return 0;
 }

@@ -1,0 +1,100 @@
+// The movie checker (see platform/movie_checker.h): moviecheck <pid>,
+// started by the process <pid>, which writes its folder, a zero byte and the
+// file's name to its standard input and closes it. It limits itself before it touches the file, opens it
+// as the player will, writes the movie notes of the open to
+// its standard output and ends with 0 when the file passed, 3 when the
+// open refused it. Beyond its limits it is ended by the system (processor
+// time), fails to allocate (address space), or is killed by its caller.
+#include <errno.h>
+#include <malloc.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "dshow/media_reader.h"
+#include "dshow/movie_budget.h"
+#include "platform/dshow.h"
+#include "platform/movie_checker.h"
+
+namespace {
+
+constexpr int kPassed = 0, kRefused = 3, kMisused = 4;
+
+// A field of /proc/self/status in bytes (its kB), 0 when unknown.
+std::int64_t StatusBytes(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field + ":", 0) == 0) return std::atoll(line.c_str() + field.size() + 1) * 1024;
+    return 0;
+}
+
+// The processor time it has taken so far, whole seconds rounded up.
+rlim_t ProcessorSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<rlim_t>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + 1);
+}
+
+bool Limit(int resource, rlim_t soft, rlim_t hard) {
+    const rlimit limit{soft, hard};
+    return ::setrlimit(resource, &limit) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) return kMisused;
+    // Ends with its caller, also one that ends before this line (then its
+    // parent is another).
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (std::to_string(::getppid()) != argv[1]) return kMisused;
+    // Loaded ahead of need, it waits here for the file's name.
+    std::string path;
+    char bytes[4096];
+    for (ssize_t got; (got = ::read(0, bytes, sizeof bytes)) != 0;) {
+        if (got < 0 && errno != EINTR) return kMisused;
+        if (got > 0) path.append(bytes, static_cast<std::size_t>(got));
+        if (path.size() > 65536) return kMisused;
+    }
+    // The caller's folder, then the name as the caller has it.
+    const std::size_t split = path.find('\0');
+    if (split == std::string::npos || split + 1 == path.size()) return kMisused;
+    if (split > 0 && ::chdir(path.substr(0, split).c_str()) != 0) return kMisused;
+    path.erase(0, split + 1);
+    // What it maps before the file (the libraries; under the sanitizers their
+    // reserved shadow) is not the file's doing: the limit is on what comes after.
+    const std::int64_t startBytes = StatusBytes("VmSize");
+    // One arena of the allocator, not one reserved for each thread.
+    ::mallopt(M_ARENA_MAX, 1);
+    if (!Limit(RLIMIT_CORE, 0, 0) || !Limit(RLIMIT_NOFILE, kMovieCheckFiles, kMovieCheckFiles) ||
+        !Limit(RLIMIT_CPU, ProcessorSeconds() + kMovieCheckProcessorSeconds,
+               ProcessorSeconds() + kMovieCheckProcessorSeconds + 1) ||
+        startBytes <= 0 ||
+        !Limit(RLIMIT_AS, static_cast<rlim_t>(startBytes + kMovieCheckAddressBytes),
+               static_cast<rlim_t>(startBytes + kMovieCheckAddressBytes)))
+        return kMisused;
+
+    MediaReader reader;
+    auto budget = std::make_shared<MovieBudget>(path);
+    bool passed = false;
+    {
+        const MovieBudget::Work work(*budget);
+        passed = reader.Trial(path, budget);
+    }
+    std::string line;
+    while (PlatformTakeMovieNote(&line)) std::printf("%s\n", line.c_str());
+    const std::int64_t grown = StatusBytes("VmPeak") - startBytes;
+    if (!passed && grown >= kMovieCheckAddressBytes / 2)
+        std::printf("movie: %s's open came to %lld MiB of the movie checker's %lld MiB of address space\n", path.c_str(),
+                    static_cast<long long>(grown >> 20), static_cast<long long>(kMovieCheckAddressBytes >> 20));
+    std::fflush(stdout);
+    return passed ? kPassed : kRefused;
+}
