@@ -287,8 +287,8 @@ MovieCheckResult CheckMovieFile(const std::string& path, std::int64_t nanosecond
         at = end + 1;
     }
     if (killed) {
-        NoteMovie(path, "'s open took more than its " + std::to_string(nanoseconds / 1'000'000) +
-                            " ms of processor time in the movie checker; it is not played");
+        NoteMovie(path, "'s open took more than the " + std::to_string(nanoseconds / 1'000'000) +
+                            " ms of processor time the movie checker may take of its budget; it is not played");
     } else if (!WIFEXITED(status) || WEXITSTATUS(status) != kCheckerRefused) {
         const std::string how = WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
                                                     : "status " + std::to_string(WEXITSTATUS(status));

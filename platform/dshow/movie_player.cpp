@@ -151,9 +151,12 @@ std::shared_ptr<MoviePlayer> MoviePlayer::Open(const std::string& nativePath, bo
     player->waitForPictures_ = PlatformIsHeadless();
     {
         const MovieBudget::Work work(*decoding->budget);
-        // The open runs first in the movie checker, held by the system to the
-        // open's budget; only a file that passed is opened here.
-        const MovieCheckResult check = CheckMovieFile(nativePath, decoding->budget->Balance());
+        // The open runs first in the movie checker, held by the system to its
+        // share of the open's budget; only a file that passed is opened here,
+        // by the picture's reader and the sound's, each doing again what the
+        // checker did: its share is what leaves them as much.
+        const int opens = withSound ? 3 : 2;
+        const MovieCheckResult check = CheckMovieFile(nativePath, decoding->budget->Balance() / opens);
         decoding->budget->ChargeElsewhere(check.nanoseconds);
         if (check.verdict == MovieCheckVerdict::Refused) return nullptr;
         MediaReader& video = decoding->video;

@@ -4,12 +4,14 @@
 // each kind of call cost the calling thread in processor time, the pictures
 // shown and when the last came, and the peak resident memory:
 //   movieplay <movie> [seconds] [--ask-time] [--no-pump] [--end-open] [--seek <from>:<to>]... [--hold-at <s>]
+//             [--no-checker]
 // --ask-time asks the stream's time every frame (as a program keeping its
 // own clock does); --no-pump never processes the window's messages (as a
 // program busy with its own loop); --end-open ends the framework with the
 // movie still open; --seek moves the movie to <to> seconds once it has
 // played <from> seconds; --hold-at holds (pauses) it once it has played <s>
-// seconds, so that it is released paused. The wall time of the seeks, of the release of the
+// seconds, so that it is released paused; --no-checker opens the movie
+// without the movie checker (the judge of indexes alone). The wall time of the seeks, of the release of the
 // movie's graphic and of the framework's end is reported too. The sound
 // goes wherever the backend sends it: KELVO_AUDIO_CAPTURE=<file.wav>
 // headless, SDL_AUDIODRIVER=disk in a window. What the movie checker took,
@@ -36,7 +38,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: movieplay <movie> [seconds] [--ask-time] [--no-pump] [--end-open] [--seek <from>:<to>]...\n"
-    "                 [--hold-at <s>]\n"
+    "                 [--hold-at <s>] [--no-checker]\n"
     "       movieplay --help\n"
     "Plays the movie for its length and a second (or the seconds given), drawing it each frame, and\n"
     "reports the processor time of the open and the longest of each kind of call, the pictures shown\n"
@@ -105,6 +107,8 @@ int main(int argc, char** argv) {
             askTime = true;
         } else if (arg == "--no-pump") {
             pump = false;
+        } else if (arg == "--no-checker") {
+            PlatformSetMovieChecker("");
         } else if (arg == "--end-open") {
             endOpen = true;
         } else if (arg == "--seek" && i + 1 < argc) {
