@@ -513,7 +513,8 @@ TEST(MovieReader, HostileFilesAreReadWithBoundedWorkAndMemory) {
     } hostile[] = {
         {HostileMovie::FragmentIndexOfSizeZero, 0, 0}, {HostileMovie::EmptyRunsAgainstReferences, 12000, 40},
         {HostileMovie::ManyChapters, 100000, 0},       {HostileMovie::ManyTags, 50000, 0},
-        {HostileMovie::EncryptionRecords, 4000000, 0}, {HostileMovie::CompressedCodecData, 18, 40},
+        {HostileMovie::EncryptionRecords, 4000000, 0}, {HostileMovie::SizeTableInsideTrack, 5000000, 10},
+        {HostileMovie::EmptyEditsAfterWhole, 262000, 8}, {HostileMovie::CompressedCodecData, 18, 40},
         {HostileMovie::ManyEmptyFragments, 20000, 1000},
     };
     for (const auto& h : hostile) {
