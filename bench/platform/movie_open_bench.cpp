@@ -3,11 +3,13 @@
 // it (the judge of indexes alone, as before the checker) in the same run:
 // MP4 (H.264, AAC), Matroska, AVI (MPEG-4 part 2) and Ogg (Theora,
 // Vorbis) of 640 x 480 to 3840 x 2160, one second of 25 pictures with
-// sound. "checker" 0: none; 1: as a program opens one movie after another
-// (the checker of the next open is started when the last ends, and may
-// still be loading); 2: a checker waiting, started 0.3 s before (as for
-// a program's first movie once its stream is made, or any later one); 3:
-// none waiting, started at the open. Run pinned, for example:
+// sound. "checker" 0: none; 1: the checker waiting, started when the last
+// check ended (as in a program, where it is started when a movie's stream
+// is made and after each check); 2: none waiting, one started at the open.
+// "pause" 1: each open comes 0.3 s after the last (untimed), time enough
+// for a waiting checker to be loaded, as between a program's movies; 0:
+// one open after another, the waiting checker maybe still loading. Run
+// pinned, for example:
 //   taskset -c 2,3 ./movie_open_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
@@ -53,17 +55,16 @@ void BM_MovieOpen(benchmark::State& state) {
     const int container = static_cast<int>(state.range(0));
     const int width = static_cast<int>(state.range(1)), height = static_cast<int>(state.range(2));
     const int checker = static_cast<int>(state.range(3));
+    const bool pause = state.range(4) != 0;
     const std::string& path = MoviePath(container, width, height);
     PlatformSelectBackend(PlatformBackend::Headless);
     if (checker == 0) PlatformSetMovieChecker("");
+    if (checker == 1) PrepareMovieChecker();
     for (auto _ : state) {
-        if (checker >= 2) {
+        if (pause || checker == 2) {
             state.PauseTiming();
-            PlatformResetMovieChecker();  // ends the one waiting
-            if (checker == 2) {
-                PrepareMovieChecker();
-                ::usleep(300'000);
-            }
+            if (checker == 2) PlatformResetMovieChecker();  // ends the one waiting
+            if (pause) ::usleep(300'000);
             state.ResumeTiming();
         }
         if (!MoviePlayer::Open(path, true)) std::abort();
@@ -74,7 +75,8 @@ void BM_MovieOpen(benchmark::State& state) {
 void Arguments(benchmark::internal::Benchmark* bench) {
     for (int container = 0; container < 4; ++container)
         for (const auto& [width, height] : {std::pair{640, 480}, std::pair{1920, 1080}, std::pair{3840, 2160}})
-            for (int checker = 0; checker < 4; ++checker) bench->Args({container, width, height, checker});
+            for (int pause = 0; pause < 2; ++pause)
+                for (int checker = 0; checker < 3; ++checker) bench->Args({container, width, height, checker, pause});
 }
 
 }  // namespace

@@ -232,6 +232,11 @@ bool MediaReader::Open(const std::string& path, MediaKind kind, std::shared_ptr<
     return false;
 }
 
+void MediaReader::PrepareAhead() {
+    PrepareLibrary();
+    SoundDecoderNames();
+}
+
 bool MediaReader::Trial(const std::string& path, std::shared_ptr<MovieBudget> budget) {
     PrepareLibrary();
     Close();
@@ -264,7 +269,7 @@ bool MediaReader::Trial(const std::string& path, std::shared_ptr<MovieBudget> bu
             if (packet == nullptr || !budget_->Allows()) break;
             if (av_seek_frame(format_, video, target, AVSEEK_FLAG_BACKWARD) < 0)
                 av_seek_frame(format_, video, target, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);
-            for (int i = 0; i < 8 && budget_->Allows() && av_read_frame(format_, packet) >= 0; ++i) av_packet_unref(packet);
+            if (budget_->Allows() && av_read_frame(format_, packet) >= 0) av_packet_unref(packet);
         }
         av_packet_free(&packet);
     }

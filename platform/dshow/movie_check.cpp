@@ -246,7 +246,8 @@ MovieCheckResult CheckMovieFile(const std::string& path, std::int64_t nanosecond
                 ended = got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN);
             }
         } else {
-            const timespec step{0, 1'000'000};
+            // Its answer ended: it is ending.
+            const timespec step{0, 200'000};
             ::nanosleep(&step, nullptr);
         }
         const pid_t done = ::wait4(child.pid, &status, WNOHANG, &usage);

@@ -56,7 +56,9 @@ int main(int argc, char** argv) {
     // parent is another).
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (std::to_string(::getppid()) != argv[1]) return kMisused;
-    // Loaded ahead of need, it waits here for the file's name.
+    // Loaded ahead of need, and the library set up, it waits here for the
+    // file's name.
+    MediaReader::PrepareAhead();
     std::string path;
     char bytes[4096];
     for (ssize_t got; (got = ::read(0, bytes, sizeof bytes)) != 0;) {
@@ -96,5 +98,6 @@ int main(int argc, char** argv) {
         std::printf("movie: %s's open came to %lld MiB of the movie checker's %lld MiB of address space\n", path.c_str(),
                     static_cast<long long>(grown >> 20), static_cast<long long>(kMovieCheckAddressBytes >> 20));
     std::fflush(stdout);
-    return passed ? kPassed : kRefused;
+    // Its caller waits for the end: nothing of the process need be undone.
+    ::_exit(passed ? kPassed : kRefused);
 }
