@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <algorithm>
 #include <mutex>
@@ -31,6 +32,7 @@ constexpr std::size_t kMostAnswerBytes = 64 * 1024;
 // processor at all on a starved machine.
 constexpr auto kMostWall = std::chrono::seconds(20);
 constexpr int kCheckerRefused = 3;
+constexpr const char* kStartLine = "start ";
 
 std::atomic<int (*)()> g_letGo{nullptr};
 std::atomic<void (*)(int)> g_takeBack{nullptr};
@@ -225,8 +227,10 @@ MovieCheckResult CheckMovieFile(const std::string& path, std::int64_t nanosecond
     }
     clockid_t clock{};
     const bool clockKnown = ::clock_getcpuclockid(child.pid, &clock) == 0;
-    // Its work on the file counts from here, not the loading before.
-    const std::int64_t childStart = ChildNanoseconds(clock, clockKnown);
+    // Its work on the file counts from where it says it starts it (its
+    // processor time then, its first line), not the loading before, which
+    // no file has a say in; until then it is not ended but by its limits.
+    std::int64_t childStart = -1;
     const std::int64_t ownStart = ThreadProcessorNanoseconds();
     const auto wallStart = std::chrono::steady_clock::now();
     int (*letGo)() = g_letGo.load();
@@ -243,6 +247,10 @@ MovieCheckResult CheckMovieFile(const std::string& path, std::int64_t nanosecond
                 char bytes[4096];
                 const ssize_t got = ::read(child.channel, bytes, sizeof bytes);
                 if (got > 0 && answer.size() < kMostAnswerBytes) answer.append(bytes, static_cast<std::size_t>(got));
+                if (childStart < 0 && answer.find('\n') != std::string::npos) {
+                    childStart = answer.rfind(kStartLine, 0) == 0 ? std::atoll(answer.c_str() + std::strlen(kStartLine)) : 0;
+                    answer.erase(0, answer.find('\n') + 1);
+                }
                 ended = got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN);
             }
         } else {
@@ -257,7 +265,7 @@ MovieCheckResult CheckMovieFile(const std::string& path, std::int64_t nanosecond
         }
         lastSeen = std::max(lastSeen, ChildNanoseconds(clock, clockKnown));
         const std::int64_t spent = lastSeen - childStart + ThreadProcessorNanoseconds() - ownStart;
-        if (!killed && (spent >= nanoseconds || std::chrono::steady_clock::now() - wallStart > kMostWall)) {
+        if (!killed && ((childStart >= 0 && spent >= nanoseconds) || std::chrono::steady_clock::now() - wallStart > kMostWall)) {
             ::kill(child.pid, SIGKILL);
             killed = true;
         }
@@ -273,7 +281,7 @@ MovieCheckResult CheckMovieFile(const std::string& path, std::int64_t nanosecond
     if (void (*takeBack)(int) = g_takeBack.load(); takeBack != nullptr) takeBack(held);
 
     const std::int64_t whole = std::max(lastSeen, Nanoseconds(usage.ru_utime) + Nanoseconds(usage.ru_stime));
-    result.nanoseconds = std::max<std::int64_t>(whole - childStart, 0);
+    result.nanoseconds = std::max<std::int64_t>(whole - std::max<std::int64_t>(childStart, 0), 0);
     const bool passed = !killed && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     result.verdict = passed ? MovieCheckVerdict::Passed : MovieCheckVerdict::Refused;
     {
@@ -294,7 +302,7 @@ MovieCheckResult CheckMovieFile(const std::string& path, std::int64_t nanosecond
         const std::string how = WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
                                                     : "status " + std::to_string(WEXITSTATUS(status));
         NoteMovie(path, "'s open went beyond the movie checker's limits (" + std::to_string(kMovieCheckAddressBytes >> 20) +
-                            " MiB of address space, " + std::to_string(kMovieCheckProcessorSeconds) +
+                            " MiB more address space, " + std::to_string(kMovieCheckProcessorSeconds) +
                             " s of processor time): it ended with " + how + "; it is not played");
     }
     return result;

@@ -1,15 +1,18 @@
 // The movie checker (see platform/movie_checker.h): moviecheck <pid>,
 // started by the process <pid>, which writes its folder, a zero byte and the
-// file's name to its standard input and closes it. It limits itself before it touches the file, opens it
-// as the player will, writes the movie notes of the open to
-// its standard output and ends with 0 when the file passed, 3 when the
-// open refused it. Beyond its limits it is ended by the system (processor
-// time), fails to allocate (address space), or is killed by its caller.
+// file's name to its standard input and closes it. It limits itself before
+// it touches the file, opens it as the player will, and writes to its
+// standard output its processor time as it starts on the file ("start
+// <ns>"), then the movie notes of the open; it ends with 0 when the file
+// passed, 3 when the open refused it. Beyond its limits it is ended by the
+// system (processor time), fails to allocate (address space), or is killed
+// by its caller.
 #include <errno.h>
 #include <malloc.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,6 +23,7 @@
 
 #include "dshow/media_reader.h"
 #include "dshow/movie_budget.h"
+#include "dshow/movie_limits.h"
 #include "platform/dshow.h"
 #include "platform/movie_checker.h"
 
@@ -50,6 +54,11 @@ bool Limit(int resource, rlim_t soft, rlim_t hard) {
 
 }  // namespace
 
+// Built with the address sanitizer (a test build), an allocation beyond the
+// address space left fails as it does in a plain build, rather than ending
+// the checker with a report.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+
 int main(int argc, char** argv) {
     if (argc != 2) return kMisused;
     // Ends with its caller, also one that ends before this line (then its
@@ -73,9 +82,10 @@ int main(int argc, char** argv) {
     path.erase(0, split + 1);
     // What it maps before the file (the libraries; under the sanitizers their
     // reserved shadow) is not the file's doing: the limit is on what comes after.
-    const std::int64_t startBytes = StatusBytes("VmSize");
+    const std::int64_t startBytes = StatusBytes("VmSize"), startPeak = StatusBytes("VmPeak");
     // One arena of the allocator, not one reserved for each thread.
     ::mallopt(M_ARENA_MAX, 1);
+    static_assert(kMovieCheckAddressBytes - kMovieCheckGrowthBytes >= static_cast<std::int64_t>(kMaxLibraryAllocation));
     if (!Limit(RLIMIT_CORE, 0, 0) || !Limit(RLIMIT_NOFILE, kMovieCheckFiles, kMovieCheckFiles) ||
         !Limit(RLIMIT_CPU, ProcessorSeconds() + kMovieCheckProcessorSeconds,
                ProcessorSeconds() + kMovieCheckProcessorSeconds + 1) ||
@@ -84,6 +94,12 @@ int main(int argc, char** argv) {
                static_cast<rlim_t>(startBytes + kMovieCheckAddressBytes)))
         return kMisused;
 
+    // Its processor time as it starts on the file, the first line its
+    // caller reads: what comes after is the file's doing.
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    std::printf("start %lld\n", static_cast<long long>(now.tv_sec) * 1'000'000'000 + now.tv_nsec);
+    std::fflush(stdout);
     MediaReader reader;
     auto budget = std::make_shared<MovieBudget>(path);
     bool passed = false;
@@ -93,10 +109,16 @@ int main(int argc, char** argv) {
     }
     std::string line;
     while (PlatformTakeMovieNote(&line)) std::printf("%s\n", line.c_str());
-    const std::int64_t grown = StatusBytes("VmPeak") - startBytes;
-    if (!passed && grown >= kMovieCheckAddressBytes / 2)
-        std::printf("movie: %s's open came to %lld MiB of the movie checker's %lld MiB of address space\n", path.c_str(),
-                    static_cast<long long>(grown >> 20), static_cast<long long>(kMovieCheckAddressBytes >> 20));
+    // An allocation refused by the limit may have been passed over by the
+    // library: the growth tells.
+    const std::int64_t peak = StatusBytes("VmPeak");
+    const std::int64_t grown = peak > startPeak ? peak - startBytes : 0;
+    if (grown > kMovieCheckGrowthBytes) {
+        passed = false;
+        std::printf("movie: %s's open came to %lld MiB, more than the %lld MiB the movie checker lets it grow by; it is "
+                    "not played\n",
+                    path.c_str(), static_cast<long long>(grown >> 20), static_cast<long long>(kMovieCheckGrowthBytes >> 20));
+    }
     std::fflush(stdout);
     // Its caller waits for the end: nothing of the process need be undone.
     ::_exit(passed ? kPassed : kRefused);

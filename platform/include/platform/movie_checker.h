@@ -15,8 +15,14 @@
 #include <cstdint>
 #include <string>
 
-// The checker's own limits, set by itself before it touches the file.
-inline constexpr std::int64_t kMovieCheckAddressBytes = std::int64_t{192} << 20;  // beyond what it maps at its start
+// The checker's own limits, set by itself before it touches the file. The
+// most the open may grow its address space by: a file whose open came to
+// more is refused. The limit of its address space lies above that by the
+// library's largest single allocation, so that an allocation the limit
+// refuses (which the library may pass over) always finds the open beyond
+// the most it may grow by.
+inline constexpr std::int64_t kMovieCheckGrowthBytes = std::int64_t{128} << 20;
+inline constexpr std::int64_t kMovieCheckAddressBytes = kMovieCheckGrowthBytes + (std::int64_t{128} << 20);
 inline constexpr int kMovieCheckProcessorSeconds = 2;  // a backstop: the caller ends it at the open's budget
 inline constexpr int kMovieCheckFiles = 16;
 
