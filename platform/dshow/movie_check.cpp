@@ -128,6 +128,15 @@ void End(Child* child) {
     *child = Child{};
 }
 
+// At the process's end the checker waiting is ended and reaped here (one
+// the process leaves without its end, ends itself: see its main).
+struct SpareAtExit {
+    ~SpareAtExit() {
+        std::lock_guard lock(g_mutex);
+        if (g_spare.pid >= 0) End(&g_spare);
+    }
+} g_spareAtExit;
+
 // The checker waiting, if one is and it still lives.
 bool TakeSpare(Child* child) {
     std::lock_guard lock(g_mutex);
@@ -135,7 +144,7 @@ bool TakeSpare(Child* child) {
     *child = g_spare;
     g_spare = Child{};
     if (::waitpid(child->pid, nullptr, WNOHANG) == 0) return true;
-    // It ended (the thread that started it did, say): it is reaped.
+    // It ended (killed from outside, say): it is reaped.
     ::close(child->channel);
     *child = Child{};
     return false;
@@ -177,8 +186,12 @@ void PlatformResetMovieChecker() {
 
 void PrepareMovieChecker() {
     {
+        // One waiting that ended (killed from outside, say) is reaped and
+        // replaced.
         std::lock_guard lock(g_mutex);
-        if (g_spare.pid >= 0) return;
+        if (g_spare.pid >= 0 && ::waitpid(g_spare.pid, nullptr, WNOHANG) == 0) return;
+        if (g_spare.pid >= 0) ::close(g_spare.channel);
+        g_spare = Child{};
     }
     const std::string checker = CheckerPath();
     Child child;

@@ -9,7 +9,6 @@
 // by its caller.
 #include <errno.h>
 #include <malloc.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <signal.h>
 #include <time.h>
@@ -20,6 +19,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "dshow/media_reader.h"
 #include "dshow/movie_budget.h"
@@ -61,10 +61,16 @@ extern "C" const char* __asan_default_options() { return "allocator_may_return_n
 
 int main(int argc, char** argv) {
     if (argc != 2) return kMisused;
-    // Ends with its caller, also one that ends before this line (then its
-    // parent is another).
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (std::to_string(::getppid()) != argv[1]) return kMisused;
+    // Ends with its caller's process, also one that ended before this line
+    // (then its parent is another), whichever of the caller's threads
+    // started it (the system's signal at a parent's death follows the
+    // thread, and a checker waiting may serve another).
+    const pid_t parent = ::getppid();
+    if (std::to_string(parent) != argv[1]) return kMisused;
+    std::thread([parent] {
+        while (::getppid() == parent) ::usleep(5000);
+        ::_exit(kMisused);
+    }).detach();
     // Loaded ahead of need, and the library set up, it waits here for the
     // file's name.
     MediaReader::PrepareAhead();

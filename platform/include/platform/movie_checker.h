@@ -9,7 +9,7 @@
 // Where the checker cannot be started, the notes say so once and movies
 // are opened as before, judged by their indexes alone. One checker is kept
 // started ahead of need, waiting for its file: it is a child of the
-// process, ended with the thread that started it.
+// process, and ends when the process does.
 #pragma once
 
 #include <cstdint>
