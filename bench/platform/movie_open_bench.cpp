@@ -4,8 +4,8 @@
 // MP4 (H.264, AAC), Matroska, AVI (MPEG-4 part 2) and Ogg (Theora,
 // Vorbis) of 640 x 480 to 3840 x 2160, one second of 25 pictures with
 // sound. "checker" 0: none; 1: the checker waiting, started when the last
-// check ended (as in a program, where it is started when a movie's stream
-// is made and after each check); 2: none waiting, one started at the open.
+// open ended (as in a program, where it is started when a movie's stream
+// is made and after each open); 2: none waiting, one started at the open.
 // "pause" 1: each open comes 0.3 s after the last (untimed), time enough
 // for a waiting checker to be loaded, as between a program's movies; 0:
 // one open after another, the waiting checker maybe still loading. Run

@@ -290,7 +290,6 @@ MovieCheckResult CheckMovieFile(const std::string& path, std::int64_t nanosecond
         reaped = done == child.pid || (done < 0 && errno != EINTR);
     }
     ::close(child.channel);
-    PrepareMovieChecker();
     if (void (*takeBack)(int) = g_takeBack.load(); takeBack != nullptr) takeBack(held);
 
     const std::int64_t whole = std::max(lastSeen, Nanoseconds(usage.ru_utime) + Nanoseconds(usage.ru_stime));

@@ -12,7 +12,8 @@ struct MovieCheckResult {
     std::int64_t nanoseconds = 0;
 };
 
-// Starts the checker that waits for the next file, if none is waiting.
+// Starts the checker that waits for the next file, if none is waiting (when
+// a movie's stream is made, and after each open).
 void PrepareMovieChecker();
 // Checks the file (a native path) in the checker, ending it once its
 // processor time and the calling thread's since the call reach

@@ -146,6 +146,11 @@ void RunDecoding(std::shared_ptr<MoviePlayer::Decoding> decoding) {
 
 std::shared_ptr<MoviePlayer> MoviePlayer::Open(const std::string& nativePath, bool withSound,
                                                const MovieBudgetLimits& limits) {
+    // The next movie's checker loads once this open is done, whatever its
+    // end, after it rather than beside it.
+    struct NextChecker {
+        ~NextChecker() { PrepareMovieChecker(); }
+    } next;
     std::shared_ptr<MoviePlayer> player(new MoviePlayer);
     const auto decoding = std::make_shared<Decoding>(nativePath, limits);
     player->waitForPictures_ = PlatformIsHeadless();
