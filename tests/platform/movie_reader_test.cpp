@@ -571,7 +571,11 @@ TEST(MovieReader, CuePointsAreCountedAsTheDemuxerInsertsThem) {
             if (report.seek) listed = report.builtEntries;
         });
         {
-            const auto budget = std::make_shared<MovieBudget>(path);
+            // Judged by the guard's time, not the movie's budget, which a
+            // loaded machine's instrumented build may spend on the points.
+            MovieBudget::Limits limits;
+            limits.openNanoseconds = limits.workWithoutPlayNanoseconds = std::int64_t{kReadingGuardSeconds} * 1'000'000'000;
+            const auto budget = std::make_shared<MovieBudget>(path, limits);
             const MovieBudget::Work work(*budget);
             MediaReader reader;
             ASSERT_TRUE(reader.Open(path, MediaKind::Video, budget));
