@@ -10,7 +10,8 @@
 // movie's page checksums made right again after the edits). A file
 // that is no movie is refused; one that opens is run: its frames rendered
 // into a 16-bit surface one by one, asynchronously and synchronously, with a
-// seek between, its sound played. Nothing may read or write out of bounds,
+// seek between, its sound played; the movie checker's own reading of it is
+// run first, in this process. Nothing may read or write out of bounds,
 // overflow, hang or leak; and what the library builds of an index, after
 // every open the judge of indexes let through and every seek, must stay
 // within what the judge counted and the limits (a disagreement aborts).
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -30,6 +32,9 @@
 #include "platform/ddraw.h"
 #include "platform/dshow.h"
 #include "platform/kernel.h"
+#include "platform/movie_checker.h"
+#include "dshow/media_reader.h"
+#include "dshow/movie_budget.h"
 #include "dshow/movie_index_check.h"
 #include "dshow/movie_limits.h"
 #include "movie_boxes.h"
@@ -72,6 +77,10 @@ void CheckIndex(const MovieIndexReport& report) {
 D_IDirectDraw7* DirectDraw() {
     static D_IDirectDraw7* directDraw = [] {
         PlatformSelectBackend(PlatformBackend::Headless);
+        // The library itself is fuzzed here, in this process, held by the
+        // judge of indexes: no movie checker is started for each input (its
+        // own reading is run in process below).
+        PlatformSetMovieChecker("");
         SetMovieIndexObserver(CheckIndex);
         CoInitialize(nullptr);
         void* object = nullptr;
@@ -91,6 +100,14 @@ void Run(const char* path) {
     D_IDirectDrawSurface7* surface = nullptr;
     D_IDirectDrawStreamSample* sample = nullptr;
     if (DirectDraw() == nullptr) return;
+    {
+        // What the movie checker reads of the file: the open, the probe and
+        // the seeks to the start, the middle and the end.
+        const auto budget = std::make_shared<MovieBudget>(path);
+        const MovieBudget::Work work(*budget);
+        MediaReader reader;
+        reader.Trial(path, budget);
+    }
     if (FAILED(CoCreateInstance(CLSID_D_AMMultiMediaStream, nullptr, CLSCTX_INPROC_SERVER, IID_D_IAMMultiMediaStream,
                                 &object)))
         return;

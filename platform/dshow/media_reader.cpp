@@ -232,6 +232,52 @@ bool MediaReader::Open(const std::string& path, MediaKind kind, std::shared_ptr<
     return false;
 }
 
+void MediaReader::PrepareAhead() {
+    PrepareLibrary();
+    SoundDecoderNames();
+}
+
+bool MediaReader::Trial(const std::string& path, std::shared_ptr<MovieBudget> budget) {
+    PrepareLibrary();
+    Close();
+    budget_ = std::move(budget);
+    path_ = path;
+    input_ = std::make_unique<MovieFileInput>();
+    if (!input_->Open(path, budget_.get())) {
+        NoteMovie(path, " is no plain file");
+        return false;
+    }
+    if (!OpenDemuxer() || !Probe(MediaKind::Video)) {
+        Close();
+        return false;
+    }
+    // The seeks a player may make, and the index reads they bring: a
+    // Matroska file's cues after its clusters, say.
+    const int video = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (video >= 0) {
+        const AVStream* stream = format_->streams[video];
+        const std::int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+        std::int64_t length = stream->duration != AV_NOPTS_VALUE && stream->duration > 0 ? stream->duration : 0;
+        if (length == 0 && format_->duration != AV_NOPTS_VALUE && format_->duration > 0)
+            length = av_rescale_q(format_->duration, AVRational{1, AV_TIME_BASE}, stream->time_base);
+        const auto after = [start](std::int64_t ticks) {
+            std::int64_t sum = 0;
+            return __builtin_add_overflow(start, ticks, &sum) ? start : sum;
+        };
+        AVPacket* packet = av_packet_alloc();
+        for (const std::int64_t target : {start, after(length / 2), after(length)}) {
+            if (packet == nullptr || !budget_->Allows()) break;
+            if (av_seek_frame(format_, video, target, AVSEEK_FLAG_BACKWARD) < 0)
+                av_seek_frame(format_, video, target, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);
+            if (budget_->Allows() && av_read_frame(format_, packet) >= 0) av_packet_unref(packet);
+        }
+        av_packet_free(&packet);
+    }
+    const bool within = budget_->Allows();
+    Close();
+    return within;
+}
+
 bool MediaReader::OpenDemuxer() {
     format_ = avformat_alloc_context();
     if (format_ == nullptr) return false;

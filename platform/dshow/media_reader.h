@@ -32,6 +32,15 @@ public:
     // cost of the movie's budget. False when the file cannot be read, has no
     // such stream that decodes, or costs more than the budget holds.
     bool Open(const std::string& path, MediaKind kind, std::shared_ptr<MovieBudget> budget);
+    // What the movie checker runs: the demuxer's open and the stream probe
+    // as Open does them, then seeks to the start, the middle and the end of
+    // the picture's stream, each followed by a packet read; nothing is
+    // decoded but what the probe decodes. False when the open refuses the
+    // file (the reason noted) or the budget ran out.
+    bool Trial(const std::string& path, std::shared_ptr<MovieBudget> budget);
+    // What every open sets up once in a process, done ahead (by a checker
+    // waiting for its file).
+    static void PrepareAhead();
 
     // The next decoded frame, owned by the reader until the next call; null
     // at the end of the stream, on an error that ends it, or when the

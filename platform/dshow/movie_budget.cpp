@@ -78,6 +78,11 @@ void MovieBudget::SoundDecoded(double seconds) {
                                    static_cast<double>(limits_.nanosecondsPerSoundSecond)));
 }
 
+void MovieBudget::ChargeElsewhere(std::int64_t nanoseconds) {
+    Charge();
+    balance_ -= std::max<std::int64_t>(nanoseconds, 0);
+}
+
 std::int64_t MovieBudget::Balance() {
     Charge();
     return balance_;

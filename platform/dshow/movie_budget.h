@@ -52,6 +52,9 @@ public:
     // The movie is going away: its readers give up at their next look.
     void Stop() { stopped_ = true; }
     const std::string& Path() const { return path_; }
+    // Processor time the movie's work took in another process (the movie
+    // checker's open of it), charged as if the working thread had spent it.
+    void ChargeElsewhere(std::int64_t nanoseconds);
     // A picture of this many pixels was handed out: it earns its share.
     void PictureMade(std::int64_t pixels);
     // This many seconds of sound were decoded to be played.

@@ -16,8 +16,9 @@ std::deque<std::string>& g_notes = *new std::deque<std::string>;
 
 }  // namespace
 
-void NoteMovie(const std::string& path, const std::string& what) {
-    const std::string line = "movie: " + path + what;
+void NoteMovie(const std::string& path, const std::string& what) { NoteMovieLine("movie: " + path + what); }
+
+void NoteMovieLine(const std::string& line) {
     OutputDebugStringA((line + "\n").c_str());
     // Movies note from their decoding threads; no one need ever take the
     // lines, so only the newest are kept.

@@ -6,3 +6,5 @@
 
 // "movie: <path><what>" on the debug output, kept for the caller's log.
 void NoteMovie(const std::string& path, const std::string& what);
+// A whole line, as another process (the movie checker) noted it.
+void NoteMovieLine(const std::string& line);

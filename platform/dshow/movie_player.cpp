@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "dshow/movie_check.h"
 #include "dshow/movie_notes.h"
 #include "dshow/movie_sound.h"
 #include "platform/backend.h"
@@ -145,11 +146,24 @@ void RunDecoding(std::shared_ptr<MoviePlayer::Decoding> decoding) {
 
 std::shared_ptr<MoviePlayer> MoviePlayer::Open(const std::string& nativePath, bool withSound,
                                                const MovieBudgetLimits& limits) {
+    // The next movie's checker loads once this open is done, whatever its
+    // end, after it rather than beside it.
+    struct NextChecker {
+        ~NextChecker() { PrepareMovieChecker(); }
+    } next;
     std::shared_ptr<MoviePlayer> player(new MoviePlayer);
     const auto decoding = std::make_shared<Decoding>(nativePath, limits);
     player->waitForPictures_ = PlatformIsHeadless();
     {
         const MovieBudget::Work work(*decoding->budget);
+        // The open runs first in the movie checker, held by the system to its
+        // share of the open's budget; only a file that passed is opened here,
+        // by the picture's reader and the sound's, each doing again what the
+        // checker did: its share is what leaves them as much.
+        const int opens = withSound ? 3 : 2;
+        const MovieCheckResult check = CheckMovieFile(nativePath, decoding->budget->Balance() / opens);
+        decoding->budget->ChargeElsewhere(check.nanoseconds);
+        if (check.verdict == MovieCheckVerdict::Refused) return nullptr;
         MediaReader& video = decoding->video;
         if (!video.Open(nativePath, MediaKind::Video, decoding->budget)) return nullptr;
         // The reader made the first picture at the open: its size is the movie's.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "dshow/movie_check.h"
 #include "dshow/movie_player.h"
 #include "platform/dshow.h"
 #include "platform/files.h"
@@ -239,6 +240,8 @@ public:
     HRESULT Initialize(D_STREAM_TYPE type, DWORD, D_IGraphBuilder* graph) override {
         if (graph_ != nullptr) return E_FAIL;
         if (type != D_STREAMTYPE_READ) return E_INVALIDARG;
+        // A movie is on its way: the checker that will judge it starts now.
+        PrepareMovieChecker();
         if (graph != nullptr) {
             graph->AddRef();
             graph_ = static_cast<FilterGraph*>(graph);

@@ -1,12 +1,14 @@
 // The movie player and its budget with the decoding thread at work: a
 // player that goes away while its thread is held in the middle of a
-// picture, pictures that grow midway through a stream, and what the
-// reader's pictures earn.
+// picture, pictures that grow midway through a stream, what the reader's
+// pictures earn, and the movie checker before the open.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <map>
 #include <string>
@@ -20,12 +22,15 @@ extern "C" {
 #include "dshow/media_reader.h"
 #include "dshow/movie_player.h"
 #include "dshow/movie_sound.h"
+#include "movie_boxes.h"
 #include "movie_writer.h"
 #include "platform/backend.h"
 #include "platform/com.h"
 #include "platform/ddraw.h"
+#include "platform/dshow.h"
 #include "platform/dsound.h"
 #include "platform/kernel.h"
+#include "platform/movie_checker.h"
 #include "support/no_progress.h"
 #include "support/temp_dir.h"
 
@@ -360,3 +365,59 @@ TEST(MovieReader, ASeekIntoCompressedSoundIsAtFullLevelAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// The children of this process that have ended and were not reaped.
+int ZombieChildren() {
+    int zombies = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream children(task.path() / "children");
+        for (int child = 0; children >> child;) {
+            std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+            std::string line;
+            std::getline(stat, line);
+            const std::size_t end = line.rfind(')');
+            zombies += end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'Z';
+        }
+    }
+    return zombies;
+}
+
+bool NotedOnce(const std::string& what) {
+    int times = 0;
+    for (std::string line; PlatformTakeMovieNote(&line);) times += line.find(what) != std::string::npos;
+    return times == 1;
+}
+
+}  // namespace
+
+// A movie is opened after the movie checker passed it, and no checker is
+// left unreaped. Where the checker cannot be started, the notes say so once
+// and movies open as before: the judge of indexes alone refuses what it
+// refuses.
+TEST(MoviePlayer, MoviesOpenWithTheCheckerAndWithoutItTheJudgeAloneHolds) {
+    TempDir dir;
+    TestMovieSpec spec;
+    spec.container = "mp4";
+    const std::string path = WriteMovie(dir, "clip.mp4", spec);
+    ASSERT_FALSE(path.empty());
+    std::string judged = dir.Read("clip.mp4");
+    ASSERT_TRUE(SetMp4SampleCount(&judged, 40000000));
+    dir.Write("judged.mp4", judged);
+    PlatformSelectBackend(PlatformBackend::Headless);
+    for (std::string line; PlatformTakeMovieNote(&line);) {
+    }
+    EXPECT_TRUE(MoviePlayer::Open(path, true));
+    EXPECT_TRUE(PlatformLastMovieCheck().ran && PlatformLastMovieCheck().passed);
+    EXPECT_EQ(ZombieChildren(), 0);
+
+    PlatformSetMovieChecker(dir.str() + "/no-checker");
+    EXPECT_TRUE(MoviePlayer::Open(path, true));
+    EXPECT_TRUE(MoviePlayer::Open(path, true));
+    EXPECT_TRUE(NotedOnce("could not be started"));
+    EXPECT_FALSE(MoviePlayer::Open(dir.str() + "/judged.mp4", true));
+    EXPECT_TRUE(NotedOnce("more than the"));
+    PlatformResetMovieChecker();
+    EXPECT_EQ(ZombieChildren(), 0);
+}

@@ -6,7 +6,10 @@
 // movie's, attachments wherever the demuxer finds them. Each is read in a
 // child process of its own, whose memory is measured and which is stopped
 // if it runs on, and what the library built is held to what the judge of
-// indexes counted; the ordinary edit lists of real files keep their timing.
+// indexes counted; each is opened by the player too, with the movie
+// checker, which holds the caller to the open's budget; and files the judge
+// cannot foresee are refused by the checker. The ordinary edit lists of
+// real files keep their timing.
 #include <fcntl.h>
 #include <time.h>
 #include <gtest/gtest.h>
@@ -24,10 +27,15 @@ extern "C" {
 #include "dshow/matroska_index.h"
 #include "dshow/media_reader.h"
 #include "dshow/movie_index_check.h"
+#include "dshow/movie_player.h"
 #include "dshow/quicktime_index.h"
+#include "hostile_movies.h"
 #include "movie_boxes.h"
 #include "movie_writer.h"
+#include "platform/backend.h"
+#include "platform/dshow.h"
 #include "platform/kernel.h"
+#include "platform/movie_checker.h"
 #include "support/child_run.h"
 #include "support/temp_dir.h"
 
@@ -103,6 +111,23 @@ int OpenAndTakeAFrame(const std::string& path, MediaKind kind = MediaKind::Video
     if (g_judgeDisagreed) return -2;
     if (tooLong) return 2;
     return frame ? 1 : -1;
+}
+
+// `path` opened by the player, with the movie checker, as a program opens
+// a movie: 1 when it opened, 0 when it was refused with its reason in the
+// movie notes, -3 when the caller and the checker together took more
+// processor time than the open's budget (and a margin for the checker's
+// look at its time), -4 when it was refused without a reason.
+int OpenInPlayer(const std::string& path) {
+    PlatformSelectBackend(PlatformBackend::Headless);
+    const std::int64_t before = ThreadProcessorNanoseconds();
+    const bool opened = MoviePlayer::Open(path, true) != nullptr;
+    const std::int64_t caller = ThreadProcessorNanoseconds() - before;
+    const MovieCheckStats check = PlatformLastMovieCheck();
+    if (caller + check.checkNanoseconds > MovieBudgetLimits{}.openNanoseconds + 250'000'000) return -3;
+    bool noted = false;
+    for (std::string line; PlatformTakeMovieNote(&line);) noted = noted || line.find(path) != std::string::npos;
+    return opened ? 1 : noted ? 0 : -4;
 }
 
 // A small movie of a container, with sound, as the movie maker writes it.
@@ -436,6 +461,8 @@ TEST(MovieReader, HostileFilesAreReadWithBoundedWorkAndMemory) {
     const ChildRun ordinary = RunInChild(kReadingGuardSeconds, [&] { return OpenAndTakeAFrame(path); });
     ASSERT_TRUE(ordinary.finished);
     ASSERT_EQ(ordinary.result, 1);
+    const ChildRun ordinaryPlayer = RunInChild(kReadingGuardSeconds, [&] { return OpenInPlayer(path); });
+    ASSERT_EQ(ordinaryPlayer.result, 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string bytes = c.base != nullptr ? *c.base : plain;
@@ -445,6 +472,11 @@ TEST(MovieReader, HostileFilesAreReadWithBoundedWorkAndMemory) {
         ASSERT_TRUE(run.finished) << "still reading after " << kReadingGuardSeconds << " s of processor time";
         EXPECT_EQ(run.result, c.expected);
         EXPECT_LT(run.growthKb, ordinary.growthKb + 80 * 1024);
+        // The player, with the movie checker, holds its caller within the
+        // open's budget however the file ends.
+        const ChildRun played = RunInChild(kReadingGuardSeconds, [&] { return OpenInPlayer(path); });
+        EXPECT_TRUE(played.result == 0 || played.result == 1) << played.result;
+        EXPECT_LT(played.growthKb, ordinaryPlayer.growthKb + 80 * 1024);
         // Apart, as reading on past a seek there may take an instrumented
         // build's memory beyond the bound.
         if (c.longest > 0) {
@@ -469,6 +501,30 @@ TEST(MovieReader, HostileFilesAreReadWithBoundedWorkAndMemory) {
         const MovieBudget::Work work(*budget);
         MediaReader reader;
         EXPECT_EQ(reader.Open(av1Path, MediaKind::Video, budget), pictures == 10) << pictures << " pictures' bytes";
+    }
+    // Files whose demuxer runs on with no read reaching the file, or builds
+    // or inflates what no judge of indexes predicted: the movie checker
+    // refuses each within the open's budget, its reason in the notes, and
+    // the caller's memory stays as an ordinary movie's.
+    const std::string mp4 = SmallMovie(dir, "mp4");
+    const struct {
+        HostileMovie kind;
+        int count, tracks;
+    } hostile[] = {
+        {HostileMovie::FragmentIndexOfSizeZero, 0, 0}, {HostileMovie::EmptyRunsAgainstReferences, 12000, 40},
+        {HostileMovie::ManyChapters, 100000, 0},       {HostileMovie::ManyTags, 50000, 0},
+        {HostileMovie::EncryptionRecords, 4000000, 0}, {HostileMovie::SizeTableInsideTrack, 5000000, 10},
+        {HostileMovie::EmptyEditsAfterWhole, 262000, 8}, {HostileMovie::CompressedCodecData, 18, 40},
+        {HostileMovie::ManyEmptyFragments, 20000, 1000},
+    };
+    for (const auto& h : hostile) {
+        SCOPED_TRACE("hostile kind " + std::to_string(static_cast<int>(h.kind)));
+        std::string bytes;
+        ASSERT_TRUE(MakeHostileMovie(h.kind, h.count, h.tracks, mp4, webm, &bytes));
+        dir.Write("movie.mp4", bytes);
+        const ChildRun run = RunInChild(kReadingGuardSeconds, [&] { return OpenInPlayer(path); });
+        EXPECT_EQ(run.result, 0);
+        EXPECT_LT(run.growthKb, ordinaryPlayer.growthKb + 80 * 1024);
     }
 }
 
@@ -515,7 +571,11 @@ TEST(MovieReader, CuePointsAreCountedAsTheDemuxerInsertsThem) {
             if (report.seek) listed = report.builtEntries;
         });
         {
-            const auto budget = std::make_shared<MovieBudget>(path);
+            // Judged by the guard's time, not the movie's budget, which a
+            // loaded machine's instrumented build may spend on the points.
+            MovieBudget::Limits limits;
+            limits.openNanoseconds = limits.workWithoutPlayNanoseconds = std::int64_t{kReadingGuardSeconds} * 1'000'000'000;
+            const auto budget = std::make_shared<MovieBudget>(path, limits);
             const MovieBudget::Work work(*budget);
             MediaReader reader;
             ASSERT_TRUE(reader.Open(path, MediaKind::Video, budget));

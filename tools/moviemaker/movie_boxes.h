@@ -80,6 +80,12 @@ bool SetMp4SoundTables(std::string* file, std::uint32_t samples, std::uint32_t d
 bool AddMp4SoundTrackCopies(std::string* file, int copies);
 
 // Adds a box of this type and contents (after the size and type) to the
+// movie box, after the boxes there; or to the picture's or the sound's
+// track box. False when the file has no such track.
+bool AddMp4MovieBox(std::string* file, const std::string& type, const std::string& contents);
+bool AddMp4TrackBox(std::string* file, bool picture, const std::string& type, const std::string& contents);
+
+// Adds a box of this type and contents (after the size and type) to the
 // sample tables of the picture's track or the sound's, after those there.
 // False when the file has no such track.
 bool AddMp4SampleTableBox(std::string* file, bool picture, const std::string& type, const std::string& contents);
@@ -103,6 +109,11 @@ inline constexpr std::uint32_t kMatroskaSeekHead = 0x114D9B74;
 inline constexpr std::uint32_t kMatroskaAttachments = 0x1941A469;
 inline constexpr std::uint32_t kMatroskaCues = 0x1C53BB6B;
 inline constexpr std::uint32_t kMatroskaTags = 0x1254C367;
+
+// A Matroska element: its id's bytes, its size in eight bytes, its
+// contents; one of an unsigned number in `bytes` bytes.
+std::string EbmlElement(std::uint32_t id, const std::string& contents);
+std::string EbmlUnsigned(std::uint32_t id, std::uint64_t value, int bytes = 8);
 
 // The contents of an attachments element holding one file of this many
 // bytes.

@@ -4,15 +4,18 @@
 // each kind of call cost the calling thread in processor time, the pictures
 // shown and when the last came, and the peak resident memory:
 //   movieplay <movie> [seconds] [--ask-time] [--no-pump] [--end-open] [--seek <from>:<to>]... [--hold-at <s>]
+//             [--no-checker]
 // --ask-time asks the stream's time every frame (as a program keeping its
 // own clock does); --no-pump never processes the window's messages (as a
 // program busy with its own loop); --end-open ends the framework with the
 // movie still open; --seek moves the movie to <to> seconds once it has
 // played <from> seconds; --hold-at holds (pauses) it once it has played <s>
-// seconds, so that it is released paused. The wall time of the seeks, of the release of the
+// seconds, so that it is released paused; --no-checker opens the movie
+// without the movie checker (the judge of indexes alone). The wall time of the seeks, of the release of the
 // movie's graphic and of the framework's end is reported too. The sound
 // goes wherever the backend sends it: KELVO_AUDIO_CAPTURE=<file.wav>
-// headless, SDL_AUDIODRIVER=disk in a window.
+// headless, SDL_AUDIODRIVER=disk in a window. What the movie checker took,
+// and the whole process's processor time and peak memory, come last.
 #include <sys/resource.h>
 #include <time.h>
 
@@ -29,12 +32,13 @@
 #include "graphics/movie/movie_record.h"
 #include "kelvo/api.h"
 #include "platform/kernel.h"
+#include "platform/movie_checker.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: movieplay <movie> [seconds] [--ask-time] [--no-pump] [--end-open] [--seek <from>:<to>]...\n"
-    "                 [--hold-at <s>]\n"
+    "                 [--hold-at <s>] [--no-checker]\n"
     "       movieplay --help\n"
     "Plays the movie for its length and a second (or the seconds given), drawing it each frame, and\n"
     "reports the processor time of the open and the longest of each kind of call, the pictures shown\n"
@@ -48,6 +52,24 @@ double Ms(clockid_t clock) {
 }
 
 double ThreadMs() { return Ms(CLOCK_THREAD_CPUTIME_ID); }
+double ProcessMs() { return Ms(CLOCK_PROCESS_CPUTIME_ID); }
+
+// What the movie checker took for the open, and the whole process so far.
+void ReportChecker() {
+    const MovieCheckStats check = PlatformLastMovieCheck();
+    if (check.ran) {
+        std::printf("checker: %s, %.1f ms of processor time on the file (%.1f ms in all), peak RSS %.1f MB\n",
+                    check.passed ? "passed" : "refused", static_cast<double>(check.checkNanoseconds) / 1e6,
+                    static_cast<double>(check.checkerNanoseconds) / 1e6,
+                    static_cast<double>(check.checkerPeakBytes) / (1 << 20));
+    } else {
+        std::printf("checker: not run\n");
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("process: %.1f ms of processor time, peak RSS %.1f MB\n", ProcessMs(),
+                static_cast<double>(usage.ru_maxrss) / 1024.0);
+}
 // Real time, whatever clock the backend keeps.
 double WallMs() { return Ms(CLOCK_MONOTONIC); }
 
@@ -85,6 +107,8 @@ int main(int argc, char** argv) {
             askTime = true;
         } else if (arg == "--no-pump") {
             pump = false;
+        } else if (arg == "--no-checker") {
+            PlatformSetMovieChecker("");
         } else if (arg == "--end-open") {
             endOpen = true;
         } else if (arg == "--seek" && i + 1 < argc) {
@@ -117,6 +141,7 @@ int main(int argc, char** argv) {
     const double openMs = ThreadMs() - before;
     if (graph < 0) {
         std::fprintf(stderr, "movieplay: %s was refused (open: %.1f ms)\n", file, openMs);
+        ReportChecker();
         ApiEndFramework();
         return 1;
     }
@@ -197,5 +222,6 @@ int main(int argc, char** argv) {
                 played, static_cast<double>(usage.ru_maxrss) / 1024.0);
     if (releaseMs >= 0) std::printf("release %.1f ms (%.1f ms of processor time), ", releaseMs, releaseProcessorMs);
     std::printf("end %.1f ms of wall time\n", endMs);
+    ReportChecker();
     return 0;
 }

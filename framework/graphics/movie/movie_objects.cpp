@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/framework_lock_wait.h"
 #include "core/log.h"
 #include "core/memory.h"
 #include "files/file_functions.h"
@@ -11,6 +12,7 @@
 #include "graphics/device/screen_device.h"
 #include "graphics/movie/movie_record.h"
 #include "platform/kernel.h"
+#include "platform/movie_checker.h"
 
 namespace {
 
@@ -81,6 +83,10 @@ int Fail(MovieRecord* movie, const char* text) {
 // stream cannot find by its name (one inside an archive) is copied out to
 // a temporary file first; one it found and refused is not copied.
 int OpenMovieFile(MovieRecord* movie) {
+    // The open waits for the movie checker with the framework lock let go,
+    // so that the window goes on answering (set here, before the first
+    // open, where the layers meet; setting it again costs nothing).
+    PlatformSetLongWaitHooks(LetGoOfFrameworkLock, TakeBackFrameworkLock);
     if (movie->tempFileMade) return SUCCEEDED(movie->stream->OpenFile(movie->tempPath, 0)) ? 0 : -1;
     const HRESULT opened = movie->stream->OpenFile(movie->fileName, 0);
     if (SUCCEEDED(opened)) return 0;

@@ -1,20 +1,27 @@
 // Movies in graphics on the headless screen: frames read back from the drawn
 // colours at their times, the sound in the audio capture, hold and play,
 // the end of the stream, re-opening after a lost device, movies inside
-// archives, part graphics sharing a movie, and files that are no movie.
+// archives, part graphics sharing a movie, files that are no movie, and the
+// framework lock let go while the movie checker works.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <set>
+#include <thread>
 
+#include "core/framework_lock.h"
 #include "core/memory.h"
 #include "files/archive_packer.h"
 #include "framework/graphics/movie/movie_fixture.h"
 #include "graphics/draw/graph_load.h"
 #include "movie_reference.h"
 #include "platform/dsound.h"
+#include "platform/movie_checker.h"
 #include "support/hang_watch.h"
 #include "support/pipe_watch.h"
 
@@ -50,6 +57,40 @@ double Crossings(const std::vector<std::int16_t>& capture, int rate, int fromMs,
     for (std::size_t i = first + 1; i < end && i * 2 < capture.size(); ++i)
         changes += (capture[i * 2] >= 0) != (capture[i * 2 - 2] >= 0);
     return changes * 1000.0 / (toMs - fromMs);
+}
+
+// While the movie checker works on a file, the framework lock is let go:
+// another thread (the message thread, say) takes it meanwhile. The checker
+// here is a stand-in that passes the file once it sees the other thread
+// has held the lock (or after ten seconds, when it says nothing).
+TEST_F(MovieTest, TheFrameworkLockIsLetGoWhileTheCheckerWorks) {
+    Start();
+    WriteMovie("clip.avi");
+    const std::string held = (dir_.path() / "held").string(), saw = (dir_.path() / "saw").string();
+    const std::string checker = (dir_.path() / "checker.sh").string();
+    std::ofstream(checker) << "#!/bin/sh\ncat >/dev/null\nfor i in $(seq 1000); do\n  [ -e " << held << " ] && { touch "
+                           << saw << "; exit 0; }\n  sleep 0.01\ndone\n";
+    std::filesystem::permissions(checker, std::filesystem::perms::owner_all);
+    PlatformSetMovieChecker(checker);
+    // Held by this thread before the other tries: the other can take it
+    // only while the open lets it go.
+    EnterFrameworkLock();
+    std::atomic<bool> stop{false};
+    std::thread other([&] {
+        while (!stop && !std::filesystem::exists(held)) {
+            EnterFrameworkLock();
+            std::ofstream{held};
+            LeaveFrameworkLock();
+        }
+    });
+    const int graph = ApiLoadImageToGraph("clip.avi", 0);
+    const bool letGo = std::filesystem::exists(saw);
+    LeaveFrameworkLock();
+    stop = true;
+    other.join();
+    PlatformResetMovieChecker();
+    EXPECT_GT(graph, 0);
+    EXPECT_TRUE(letGo) << "the lock was held while the checker worked";
 }
 
 TEST_F(MovieTest, ShowsItsFramesInOrderAtTheirTimesWithItsSound) {
