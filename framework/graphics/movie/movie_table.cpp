@@ -13,19 +13,35 @@ MovieHandleTable g_MovieTable;
 
 MovieRecord* LookupMovie(HandleId handle) { return g_MovieTable.Lookup(handle); }
 
+namespace {
+
+// A movie that never reached the table goes with what it holds, the
+// temporary copy made for its open too.
+void DiscardMovie(MovieRecord* movie) {
+    ReleaseMovieObjects(movie);
+    if (movie->tempFileMade) DeleteFileA(movie->tempPath);
+    KV_FREE(movie);
+}
+
+}  // namespace
+
 HandleId OpenMovieToGraph(const char* fileName, int* width, int* height, int openFlag) {
-    if (fileName == nullptr) return kNoHandle;
-    const int slot = g_MovieTable.LowestEmptySlot();
-    if (slot < 0) return kNoHandle;
+    if (fileName == nullptr || g_MovieTable.LowestEmptySlot() < 0) return kNoHandle;
     auto* movie = static_cast<MovieRecord*>(KV_ALLOC_ZEROED(sizeof(MovieRecord)));
     if (movie == nullptr) return WriteLogText("メモリの確保に失敗しました in OpenMovieToGraph");
     std::strncpy(movie->fileName, fileName, sizeof movie->fileName - 1);
     movie->openFlag = openFlag;
     if (OpenMovieObjects(movie) < 0) {
-        // A temporary copy made for this open goes with it.
-        if (movie->tempFileMade) DeleteFileA(movie->tempPath);
-        KV_FREE(movie);
+        DiscardMovie(movie);
         return WriteLogText("ムービーファイルオープン処理時にエラーが発生しました");
+    }
+    // The open lets the framework lock go while the movie checker works, so
+    // another thread may have opened a movie meanwhile: the slot is chosen
+    // only now.
+    const int slot = g_MovieTable.LowestEmptySlot();
+    if (slot < 0) {
+        DiscardMovie(movie);
+        return kNoHandle;
     }
     movie->graphCount = 1;
     const HandleId handle = g_MovieTable.Insert(slot, movie, g_MovieTable.Counter().Take());

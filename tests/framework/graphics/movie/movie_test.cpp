@@ -60,37 +60,37 @@ double Crossings(const std::vector<std::int16_t>& capture, int rate, int fromMs,
 }
 
 // While the movie checker works on a file, the framework lock is let go:
-// another thread (the message thread, say) takes it meanwhile. The checker
-// here is a stand-in that passes the file once it sees the other thread
-// has held the lock (or after ten seconds, when it says nothing).
+// another thread takes it meanwhile, and may open a movie of its own. The
+// checker here is a stand-in: the first one to run waits until a second
+// has run (or ten seconds, when nothing lets the other thread in), so the
+// two opens overlap, and each must come to a movie of its own.
 TEST_F(MovieTest, TheFrameworkLockIsLetGoWhileTheCheckerWorks) {
     Start();
     WriteMovie("clip.avi");
-    const std::string held = (dir_.path() / "held").string(), saw = (dir_.path() / "saw").string();
-    const std::string checker = (dir_.path() / "checker.sh").string();
-    std::ofstream(checker) << "#!/bin/sh\ncat >/dev/null\nfor i in $(seq 1000); do\n  [ -e " << held << " ] && { touch "
-                           << saw << "; exit 0; }\n  sleep 0.01\ndone\n";
+    const std::string first = (dir_.path() / "first").string(), second = (dir_.path() / "second").string();
+    const std::string saw = (dir_.path() / "saw").string(), checker = (dir_.path() / "checker.sh").string();
+    std::ofstream(checker) << "#!/bin/sh\ncat >/dev/null\nmkdir " << first << " 2>/dev/null || { touch " << second
+                           << "; exit 0; }\nfor i in $(seq 1000); do\n  [ -e " << second << " ] && { touch " << saw
+                           << "; exit 0; }\n  sleep 0.01\ndone\n";
     std::filesystem::permissions(checker, std::filesystem::perms::owner_all);
     PlatformSetMovieChecker(checker);
     // Held by this thread before the other tries: the other can take it
     // only while the open lets it go.
     EnterFrameworkLock();
-    std::atomic<bool> stop{false};
-    std::thread other([&] {
-        while (!stop && !std::filesystem::exists(held)) {
-            EnterFrameworkLock();
-            std::ofstream{held};
-            LeaveFrameworkLock();
-        }
-    });
+    int otherGraph = 0;
+    std::thread other([&] { otherGraph = ApiLoadImageToGraph("clip.avi", 0); });
     const int graph = ApiLoadImageToGraph("clip.avi", 0);
-    const bool letGo = std::filesystem::exists(saw);
     LeaveFrameworkLock();
-    stop = true;
     other.join();
+    // Whichever checker came first saw the second run while it waited.
+    const bool letGo = std::filesystem::exists(saw);
     PlatformResetMovieChecker();
-    EXPECT_GT(graph, 0);
+    ASSERT_GT(graph, 0);
+    ASSERT_GT(otherGraph, 0);
     EXPECT_TRUE(letGo) << "the lock was held while the checker worked";
+    FrameworkLockScope lock;
+    EXPECT_NE(LookupGraph(graph)->movieHandle, LookupGraph(otherGraph)->movieHandle);
+    EXPECT_EQ(CountOpenMovies(), 2) << "an open that overlapped another lost its movie";
 }
 
 TEST_F(MovieTest, ShowsItsFramesInOrderAtTheirTimesWithItsSound) {
