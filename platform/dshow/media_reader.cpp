@@ -137,7 +137,7 @@ void MediaReader::Close() {
     stream_ = -1;
 }
 
-bool MediaReader::Open(const std::string& path, MediaKind kind, std::shared_ptr<MovieBudget> budget) {
+bool MediaReader::OpenInput(const std::string& path, std::shared_ptr<MovieBudget> budget) {
     PrepareLibrary();
     Close();
     budget_ = std::move(budget);
@@ -147,6 +147,11 @@ bool MediaReader::Open(const std::string& path, MediaKind kind, std::shared_ptr<
         NoteMovie(path, " is no plain file");
         return false;
     }
+    return true;
+}
+
+bool MediaReader::Open(const std::string& path, MediaKind kind, std::shared_ptr<MovieBudget> budget) {
+    if (!OpenInput(path, std::move(budget))) return false;
     const std::int64_t openStart = ThreadProcessorNanoseconds();
     const bool opened = OpenDemuxer();
     const bool probed = opened && Probe(kind);
@@ -238,15 +243,7 @@ void MediaReader::PrepareAhead() {
 }
 
 bool MediaReader::Trial(const std::string& path, std::shared_ptr<MovieBudget> budget) {
-    PrepareLibrary();
-    Close();
-    budget_ = std::move(budget);
-    path_ = path;
-    input_ = std::make_unique<MovieFileInput>();
-    if (!input_->Open(path, budget_.get())) {
-        NoteMovie(path, " is no plain file");
-        return false;
-    }
+    if (!OpenInput(path, std::move(budget))) return false;
     if (!OpenDemuxer() || !Probe(MediaKind::Video)) {
         Close();
         return false;

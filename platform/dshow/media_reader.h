@@ -73,6 +73,9 @@ public:
 
 private:
     void Close();
+    // Starts afresh on the file (a native path) through a new input, at the
+    // cost of the budget; false, noted, when the file layer refuses it.
+    bool OpenInput(const std::string& path, std::shared_ptr<MovieBudget> budget);
     // Opens the demuxer of the file (format_), true when one takes it.
     bool OpenDemuxer();
     // Whether a QuickTime or MP4 file's index may be built by its demuxer,
