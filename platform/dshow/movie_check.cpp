@@ -19,6 +19,7 @@
 
 #include "dshow/movie_index_check.h"
 #include "dshow/movie_notes.h"
+#include "platform/kernel.h"
 #include "platform/movie_checker.h"
 
 extern char** environ;
@@ -129,9 +130,11 @@ void End(Child* child) {
 }
 
 // At the process's end the checker waiting is ended and reaped here (one
-// the process leaves without its end, ends itself: see its main).
+// the process leaves without its end, ends itself: see its main). A forked
+// child's exit leaves it alone: it is its parent's.
 struct SpareAtExit {
     ~SpareAtExit() {
+        if (PlatformInForkedChild()) return;
         std::lock_guard lock(g_mutex);
         if (g_spare.pid >= 0) End(&g_spare);
     }
