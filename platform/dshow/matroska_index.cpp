@@ -198,12 +198,12 @@ public:
     }
 
     bool Passed() const {
-        return unreadable_ || wholeBytes_ > kMaxAttachmentBytes || cuePositions_ > kMaxCuePositions ||
+        return unreadable_ || wholeBytes_ > kMaxAttachmentBytes || CuePositions() > kMaxCuePositions ||
                file_.BytesRead() > kMaxIndexBytes;
     }
     bool Unreadable() const { return unreadable_ || file_.BytesRead() > kMaxIndexBytes; }
     std::uint64_t WholeBytes() const { return wholeBytes_; }
-    std::uint64_t CuePositions() const { return cuePositions_; }
+    std::uint64_t CuePositions() const { return cuePositions_ + (inPoint_ ? pointPositions_ : 0); }
     std::uint64_t OutOfOrderPositions() const { return outOfOrder_; }
     // The seek entries met so far: the id each names, where it points
     // (from the segment's contents).
@@ -240,6 +240,8 @@ private:
 
     void Enter(std::uint32_t id) {
         if (id == kCuePoint) {
+            FoldCutPoint();
+            inPoint_ = true;
             pointTime_ = 0;
             pointPositions_ = 0;
         } else if (id == kSeek) {
@@ -254,12 +256,20 @@ private:
         if (id == kSeek) {
             seeks_.push_back({static_cast<std::uint32_t>(seekId_), seekPosition_});
         } else if (id == kCuePoint) {
+            inPoint_ = false;
             std::int64_t time = static_cast<std::int64_t>(pointTime_);
             if (time > kRelativeTimeBase - (std::int64_t{1} << 48)) time -= kRelativeTimeBase;
             if (cuePositions_ > 0 && time < latestCue_) outOfOrder_ += pointPositions_;
             latestCue_ = cuePositions_ > 0 ? std::max(latestCue_, time) : time;
             cuePositions_ += pointPositions_;
         }
+    }
+
+    // A cue point cut short by damage still lists the positions read of it:
+    // the demuxer keeps what it parsed.
+    void FoldCutPoint() {
+        if (inPoint_) cuePositions_ += pointPositions_;
+        inPoint_ = false;
     }
 
     void Number(const Element& element) {
@@ -281,6 +291,7 @@ private:
     std::uint64_t cuePositions_ = 0, outOfOrder_ = 0;
     std::int64_t latestCue_ = 0;
     std::uint64_t pointTime_ = 0, pointPositions_ = 0;
+    bool inPoint_ = false;  // a cue point entered and not yet left
     std::uint64_t seekId_ = 0, seekPosition_ = 0;
     std::vector<std::pair<std::uint32_t, std::uint64_t>> seeks_;
     std::set<std::pair<std::uint32_t, std::uint64_t>> levelOne_;

@@ -586,6 +586,17 @@ TEST(MovieReader, CuePointsAreCountedAsTheDemuxerInsertsThem) {
         EXPECT_GE(listed, static_cast<std::uint64_t>(c.points));
         EXPECT_LE(listed, static_cast<std::uint64_t>(c.points) + 64) << "the points and the key frames read";
     }
+    // A point cut short by damage (a child running past its end) still
+    // lists the positions read of it, as the demuxer keeps them.
+    const auto point = [](int time, const std::string& tail) {
+        return EbmlElement(0xBB, EbmlUnsigned(0xB3, static_cast<std::uint64_t>(time)) +
+                                     EbmlElement(0xB7, EbmlUnsigned(0xF7, 1) + EbmlUnsigned(0xF1, 0)) + tail);
+    };
+    dir.Write("cut.webm", EbmlElement(0x1A45DFA3, "") +
+                              EbmlElement(0x18538067, EbmlElement(kMatroskaCues, point(0, "") + point(1, "\xEC\x85?"))));
+    const int fd = ::open((dir.str() + "/cut.webm").c_str(), O_RDONLY);
+    EXPECT_EQ(ReadMatroskaFacts(fd).cuePositions, 2u);
+    ::close(fd);
 }
 
 // The edit lists of real files are followed to the tick: an empty edit
