@@ -33,7 +33,6 @@ constexpr std::size_t kMostAnswerBytes = 64 * 1024;
 // processor at all on a starved machine.
 constexpr auto kMostWall = std::chrono::seconds(20);
 constexpr int kCheckerRefused = 3;
-constexpr const char* kStartLine = "start ";
 
 std::atomic<int (*)()> g_letGo{nullptr};
 std::atomic<void (*)(int)> g_takeBack{nullptr};
@@ -79,8 +78,8 @@ struct Child {
     int channel = -1;
 };
 
-// One checker is started ahead of need and waits for its file: loading the
-// library takes most of a check's time, and the open should not wait for it.
+// The checker waiting for its next file: loading the library takes longer
+// than most checks, so it is started ahead of need and kept between them.
 Child g_spare;  // under g_mutex
 
 bool Start(const std::string& checker, Child* child, std::string* why) {
@@ -130,14 +129,9 @@ void End(Child* child) {
 }
 
 // At the process's end the checker waiting is ended and reaped here (one
-// the process leaves without its end, ends itself: see its main). A forked
-// child's exit leaves it alone: it is its parent's.
+// the process leaves without its end, ends itself: see its main).
 struct SpareAtExit {
-    ~SpareAtExit() {
-        if (PlatformInForkedChild()) return;
-        std::lock_guard lock(g_mutex);
-        if (g_spare.pid >= 0) End(&g_spare);
-    }
+    ~SpareAtExit() { EndMovieChecker(); }
 } g_spareAtExit;
 
 // The checker waiting, if one is and it still lives.
@@ -147,19 +141,21 @@ bool TakeSpare(Child* child) {
     *child = g_spare;
     g_spare = Child{};
     if (::waitpid(child->pid, nullptr, WNOHANG) == 0) return true;
-    // It ended (killed from outside, say): it is reaped.
+    // It ended (killed from outside, say): it is reaped. In a forked child
+    // it is its parent's, never this process's to use.
     ::close(child->channel);
     *child = Child{};
     return false;
 }
 
-std::int64_t ChildNanoseconds(clockid_t clock, bool known) {
-    timespec now{};
-    if (!known || ::clock_gettime(clock, &now) != 0) return 0;
-    return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
-}
-
 }  // namespace
+
+void EndMovieChecker() {
+    // A forked child's end leaves its parent's checker alone.
+    if (PlatformInForkedChild()) return;
+    std::lock_guard lock(g_mutex);
+    if (g_spare.pid >= 0) End(&g_spare);
+}
 
 void PlatformSetLongWaitHooks(int (*letGo)(), void (*takeBack)(int held)) {
     g_letGo = letGo;
@@ -208,6 +204,122 @@ void PrepareMovieChecker() {
     End(&child);
 }
 
+namespace {
+
+// What the checker said of one file, and what became of its trial.
+struct Talk {
+    pid_t trial = -1;
+    clockid_t clock{};
+    bool clockKnown = false;
+    std::int64_t trialStart = -1;  // its processor time as it started on the file
+    std::int64_t lastSeen = 0;     // its processor time, as last looked at
+    std::string pending, notes;
+    bool ended = false, done = false, serverGone = false, killed = false;
+    int status = 0;
+    std::int64_t nanoseconds = 0, peakBytes = 0;
+};
+
+std::int64_t Field(const std::string& line, std::size_t* at) {
+    char* end = nullptr;
+    const long long value = std::strtoll(line.c_str() + *at, &end, 10);
+    *at = static_cast<std::size_t>(end - line.c_str());
+    return value;
+}
+
+void Hear(const Child& server, const std::string& line, Talk* talk) {
+    std::size_t at = 0;
+    if (line.rfind("trial ", 0) == 0 && talk->trial < 0) {
+        at = 6;
+        talk->trial = static_cast<pid_t>(Field(line, &at));
+        talk->trialStart = Field(line, &at);
+        talk->clockKnown = talk->trial > 0 && ::clock_getcpuclockid(talk->trial, &talk->clock) == 0;
+    } else if (line.rfind("note ", 0) == 0) {
+        if (talk->notes.size() < kMostAnswerBytes) talk->notes += line.substr(5) + '\n';
+    } else if (line == "ended") {
+        // From here the trial's pid is reaped, and no longer killed.
+        talk->ended = true;
+        talk->serverGone = ::send(server.channel, "k", 1, MSG_NOSIGNAL) != 1;
+    } else if (line.rfind("done ", 0) == 0 && talk->ended) {
+        at = 5;
+        talk->status = static_cast<int>(Field(line, &at));
+        talk->nanoseconds = Field(line, &at);
+        talk->peakBytes = Field(line, &at);
+        talk->done = true;
+    }
+}
+
+// Listens to the checker until its trial is done or it is gone, ending the
+// trial once its processor time and the calling thread's since `ownStart`
+// reach `nanoseconds`. Its work on the file counts from where the trial
+// says it starts it, not the loading before, which no file has a say in;
+// until then it is not ended but by its limits.
+void Converse(const Child& server, std::int64_t nanoseconds, Talk* talk) {
+    const std::int64_t ownStart = ThreadProcessorNanoseconds();
+    const auto wallStart = std::chrono::steady_clock::now();
+    while (!talk->done && !talk->serverGone) {
+        pollfd wait{server.channel, POLLIN, 0};
+        if (::poll(&wait, 1, 5) > 0) {
+            char bytes[4096];
+            const ssize_t got = ::read(server.channel, bytes, sizeof bytes);
+            talk->serverGone = got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN);
+            if (got > 0) talk->pending.append(bytes, static_cast<std::size_t>(got));
+            for (std::size_t end; (end = talk->pending.find('\n')) != std::string::npos;) {
+                Hear(server, talk->pending.substr(0, end), talk);
+                talk->pending.erase(0, end + 1);
+            }
+            if (talk->pending.size() > kMostAnswerBytes) talk->pending.clear();  // a line too long to be ours
+        }
+        // Past the backstop a checker with no trial under way is ended by
+        // the caller; one whose trial was ended is given as long again to
+        // say so.
+        const auto waited = std::chrono::steady_clock::now() - wallStart;
+        const bool trialRuns = talk->trial > 0 && !talk->ended;
+        if (waited > (trialRuns || talk->killed ? 2 * kMostWall : kMostWall)) break;
+        if (!trialRuns || talk->killed) continue;
+        timespec now{};
+        if (talk->clockKnown && ::clock_gettime(talk->clock, &now) == 0)
+            talk->lastSeen = std::max(talk->lastSeen, std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec);
+        const std::int64_t spent = talk->lastSeen - talk->trialStart + ThreadProcessorNanoseconds() - ownStart;
+        if (spent >= nanoseconds || waited > kMostWall) {
+            ::kill(talk->trial, SIGKILL);
+            talk->killed = true;
+        }
+    }
+}
+
+// A checker that is gone, or said no more than its end: it is reaped, and
+// its own end is the verdict (a stand-in that checks one file and ends).
+void Reap(Child* server, Talk* talk) {
+    rusage usage{};
+    const auto wallStart = std::chrono::steady_clock::now();
+    for (pid_t done = 0; done != server->pid;) {
+        done = ::wait4(server->pid, &talk->status, WNOHANG, &usage);
+        if (done < 0 && errno != EINTR) break;
+        if (done == 0 && std::chrono::steady_clock::now() - wallStart > kMostWall) {
+            ::kill(server->pid, SIGKILL);
+            talk->killed = true;
+        }
+        if (done == 0) ::usleep(200);
+    }
+    ::close(server->channel);
+    *server = Child{};
+    talk->nanoseconds = talk->trial > 0 ? talk->lastSeen : Nanoseconds(usage.ru_utime) + Nanoseconds(usage.ru_stime);
+    talk->peakBytes = std::int64_t{usage.ru_maxrss} * 1024;
+}
+
+// The checker, done with its file, waits for the next; one too many ends.
+void PutBack(Child* server) {
+    std::lock_guard lock(g_mutex);
+    if (g_spare.pid < 0) {
+        g_spare = *server;
+        *server = Child{};
+        return;
+    }
+    End(server);
+}
+
+}  // namespace
+
 MovieCheckResult CheckMovieFile(const std::string& path, std::int64_t nanoseconds) {
     MovieCheckResult result;
     const std::string checker = CheckerPath();
@@ -218,99 +330,58 @@ MovieCheckResult CheckMovieFile(const std::string& path, std::int64_t nanosecond
     }
     // The checker is told the folder the name is relative to (the caller's
     // at this moment, which a waiting checker may not share) and the name;
-    // a spare that went away meanwhile is replaced once.
+    // a checker that went away meanwhile is replaced once.
     char folder[4096];
     if (::getcwd(folder, sizeof folder) == nullptr) {
         if (path.empty() || path[0] != '/') return result;  // no name it could find
         folder[0] = '\0';
     }
-    const std::string request = std::string(folder) + '\0' + path;
-    Child child;
+    const std::string request = std::string(folder) + '\0' + path + '\0';
+    Child server;
     bool told = false;
     for (int attempt = 0; attempt < 2 && !told; ++attempt) {
         std::string why;
-        if (!TakeSpare(&child) && !Start(checker, &child, &why)) {
+        if (!TakeSpare(&server) && !Start(checker, &server, &why)) {
             SayMissing(checker, why);
             return result;
         }
-        told = ::send(child.channel, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size()) &&
-               ::shutdown(child.channel, SHUT_WR) == 0;
-        if (!told) End(&child);
+        told = ::send(server.channel, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
+        if (!told) End(&server);
     }
     if (!told) {
         SayMissing(checker, "it took no file name");
         return result;
     }
-    clockid_t clock{};
-    const bool clockKnown = ::clock_getcpuclockid(child.pid, &clock) == 0;
-    // Its work on the file counts from where it says it starts it (its
-    // processor time then, its first line), not the loading before, which
-    // no file has a say in; until then it is not ended but by its limits.
-    std::int64_t childStart = -1;
-    const std::int64_t ownStart = ThreadProcessorNanoseconds();
-    const auto wallStart = std::chrono::steady_clock::now();
     int (*letGo)() = g_letGo.load();
     const int held = letGo != nullptr ? letGo() : 0;
-    std::string answer;
-    bool killed = false, reaped = false, ended = false;
-    int status = 0;
-    rusage usage{};
-    std::int64_t lastSeen = 0;
-    while (!reaped) {
-        if (!ended) {
-            pollfd wait{child.channel, POLLIN, 0};
-            if (::poll(&wait, 1, 5) > 0) {
-                char bytes[4096];
-                const ssize_t got = ::read(child.channel, bytes, sizeof bytes);
-                if (got > 0 && answer.size() < kMostAnswerBytes) answer.append(bytes, static_cast<std::size_t>(got));
-                if (childStart < 0 && answer.find('\n') != std::string::npos) {
-                    childStart = answer.rfind(kStartLine, 0) == 0 ? std::atoll(answer.c_str() + std::strlen(kStartLine)) : 0;
-                    answer.erase(0, answer.find('\n') + 1);
-                }
-                ended = got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN);
-            }
-        } else {
-            // Its answer ended: it is ending.
-            const timespec step{0, 200'000};
-            ::nanosleep(&step, nullptr);
-        }
-        const pid_t done = ::wait4(child.pid, &status, WNOHANG, &usage);
-        if (done == child.pid || (done < 0 && errno != EINTR)) {
-            reaped = done == child.pid;
-            break;
-        }
-        lastSeen = std::max(lastSeen, ChildNanoseconds(clock, clockKnown));
-        const std::int64_t spent = lastSeen - childStart + ThreadProcessorNanoseconds() - ownStart;
-        if (!killed && ((childStart >= 0 && spent >= nanoseconds) || std::chrono::steady_clock::now() - wallStart > kMostWall)) {
-            ::kill(child.pid, SIGKILL);
-            killed = true;
-        }
+    Talk talk;
+    Converse(server, nanoseconds, &talk);
+    if (talk.done) {
+        talk.nanoseconds = std::max(talk.lastSeen, talk.nanoseconds);
+        PutBack(&server);
+    } else {
+        if (talk.trial > 0 && !talk.ended) ::kill(talk.trial, SIGKILL);
+        if (!talk.serverGone) ::kill(server.pid, SIGKILL);
+        Reap(&server, &talk);
     }
-    // A child not reaped above (wait4 failed) is waited for here, so none
-    // is ever left behind.
-    while (!reaped) {
-        const pid_t done = ::wait4(child.pid, &status, 0, &usage);
-        reaped = done == child.pid || (done < 0 && errno != EINTR);
-    }
-    ::close(child.channel);
     if (void (*takeBack)(int) = g_takeBack.load(); takeBack != nullptr) takeBack(held);
 
-    const std::int64_t whole = std::max(lastSeen, Nanoseconds(usage.ru_utime) + Nanoseconds(usage.ru_stime));
-    result.nanoseconds = std::max<std::int64_t>(whole - std::max<std::int64_t>(childStart, 0), 0);
-    const bool passed = !killed && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const int status = talk.status;
+    result.nanoseconds = std::max<std::int64_t>(talk.nanoseconds - std::max<std::int64_t>(talk.trialStart, 0), 0);
+    const bool passed = !talk.killed && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     result.verdict = passed ? MovieCheckVerdict::Passed : MovieCheckVerdict::Refused;
     {
         std::lock_guard lock(g_mutex);
-        g_last = MovieCheckStats{true, passed, result.nanoseconds, whole, std::int64_t{usage.ru_maxrss} * 1024};
+        g_last = MovieCheckStats{true, passed, result.nanoseconds, talk.nanoseconds, talk.peakBytes};
     }
     if (passed) return result;
     // What the checker noted of the file, its reasons, line by line.
-    for (std::size_t at = 0; at < answer.size();) {
-        const std::size_t end = std::min(answer.find('\n', at), answer.size());
-        if (end > at) NoteMovieLine(answer.substr(at, end - at));
+    for (std::size_t at = 0; at < talk.notes.size();) {
+        const std::size_t end = talk.notes.find('\n', at);
+        if (end > at) NoteMovieLine(talk.notes.substr(at, end - at));
         at = end + 1;
     }
-    if (killed) {
+    if (talk.killed) {
         NoteMovie(path, "'s open took more than the " + std::to_string(nanoseconds / 1'000'000) +
                             " ms of processor time the movie checker may take of its budget; it is not played");
     } else if (!WIFEXITED(status) || WEXITSTATUS(status) != kCheckerRefused) {

@@ -12,9 +12,12 @@ struct MovieCheckResult {
     std::int64_t nanoseconds = 0;
 };
 
-// Starts the checker that waits for the next file, if none is waiting (when
-// a movie's stream is made, and after each open).
+// Starts the checker that waits for the next file, if none is waiting: at
+// the start of a program's COM (movies may come), when a movie's stream is
+// made, and after each open.
 void PrepareMovieChecker();
+// Ends the checker waiting: at COM's end, and at the process's.
+void EndMovieChecker();
 // Checks the file (a native path) in the checker, ending it once its
 // processor time and the calling thread's since the call reach
 // `nanoseconds`; the reason for a refusal goes to the movie notes. The

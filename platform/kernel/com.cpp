@@ -1,4 +1,6 @@
 #include "kernel/com_classes.h"
+#include "dshow/movie_check.h"
+#include "platform/backend.h"
 #include "platform/com.h"
 
 #include <atomic>
@@ -35,13 +37,26 @@ void RegisterBuiltInClassesOnce() {
 }  // namespace
 
 HRESULT CoInitialize(void*) {
-    std::lock_guard lock(g_comMutex);
-    return g_initCount++ == 0 ? S_OK : S_FALSE;
+    bool first = false;
+    {
+        std::lock_guard lock(g_comMutex);
+        first = g_initCount++ == 0;
+    }
+    // A program's movies are opened through COM: the movie checker, which
+    // takes longer to load than most opens, starts loading now, beside the
+    // program's own start (tests choose their backend and start it as
+    // their movies come).
+    if (first && PlatformIsProgramRun()) PrepareMovieChecker();
+    return first ? S_OK : S_FALSE;
 }
 
 void CoUninitialize() {
-    std::lock_guard lock(g_comMutex);
-    if (g_initCount > 0) --g_initCount;
+    bool last = false;
+    {
+        std::lock_guard lock(g_comMutex);
+        if (g_initCount > 0) last = --g_initCount == 0;
+    }
+    if (last) EndMovieChecker();
 }
 
 namespace {

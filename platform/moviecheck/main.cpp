@@ -1,16 +1,25 @@
 // The movie checker (see platform/movie_checker.h): moviecheck <pid>,
-// started by the process <pid>, which writes its folder, a zero byte and the
-// file's name to its standard input and closes it. It limits itself before
-// it touches the file, opens it as the player will, and writes to its
-// standard output its processor time as it starts on the file ("start
-// <ns>"), then the movie notes of the open; it ends with 0 when the file
-// passed, 3 when the open refused it. Beyond its limits it is ended by the
-// system (processor time), fails to allocate (address space), or is killed
-// by its caller.
+// started by the process <pid>, its standard input and output one socket.
+// It loads the library once and then serves one file after another: each
+// request is the caller's folder and the file's name, each ended by a zero
+// byte. For each it forks a trial, which limits itself before it touches
+// the file and opens it as the player will. What it writes, line by line:
+//   trial <pid> <ns>   the trial's process and its processor time as it
+//                      starts on the file (what comes after is the file's)
+//   note <text>        the movie notes of the open
+//   ended              the trial has ended; it is not reaped (so that its
+//                      pid names it still) until the caller answers a byte
+//   done <status> <ns> <bytes>   its wait status (0: passed, 3: refused),
+//                      its processor time and the most memory it held
+// The checker ends when its input ends or its caller's process does.
 #include <errno.h>
 #include <malloc.h>
-#include <sys/resource.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -19,7 +28,6 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "dshow/media_reader.h"
 #include "dshow/movie_budget.h"
@@ -30,6 +38,7 @@
 namespace {
 
 constexpr int kPassed = 0, kRefused = 3, kMisused = 4;
+constexpr std::size_t kMostRequestBytes = 65536;
 
 // A field of /proc/self/status in bytes (its kB), 0 when unknown.
 std::int64_t StatusBytes(const std::string& field) {
@@ -40,16 +49,140 @@ std::int64_t StatusBytes(const std::string& field) {
     return 0;
 }
 
-// The processor time it has taken so far, whole seconds rounded up.
-rlim_t ProcessorSeconds() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<rlim_t>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + 1);
+std::int64_t ProcessorNanoseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
 }
 
 bool Limit(int resource, rlim_t soft, rlim_t hard) {
     const rlimit limit{soft, hard};
     return ::setrlimit(resource, &limit) == 0;
+}
+
+// The server writes with the system's own writes: nothing of it sits in a
+// buffer a trial would inherit.
+void Say(const std::string& line) {
+    for (std::size_t at = 0; at < line.size();) {
+        const ssize_t put = ::write(1, line.data() + at, line.size() - at);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) ::_exit(kMisused);
+        at += static_cast<std::size_t>(put);
+    }
+}
+
+// A descriptor that becomes readable when the process ends; -1 where the
+// system has none (the caller's end is then looked for every 100 ms).
+int ProcessFd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+
+// Waits for input on `fd`: false once the caller's process has ended.
+bool WaitForCaller(int fd, int callerFd, pid_t caller) {
+    for (;;) {
+        pollfd waits[2] = {{fd, POLLIN, 0}, {callerFd, POLLIN, 0}};
+        const int ready = ::poll(waits, callerFd >= 0 ? 2 : 1, callerFd >= 0 ? -1 : 100);
+        if ((callerFd >= 0 && waits[1].revents != 0) || ::getppid() != caller) return false;
+        if (ready > 0) return true;
+        if (ready < 0 && errno != EINTR) return false;
+    }
+}
+
+// The next request: the folder and the name. False at the input's end.
+bool ReadRequest(int callerFd, pid_t caller, std::string* folder, std::string* name) {
+    std::string bytes;
+    char chunk[4096];
+    for (;;) {
+        const std::size_t first = bytes.find('\0');
+        if (first != std::string::npos && bytes.find('\0', first + 1) != std::string::npos) break;
+        if (bytes.size() > kMostRequestBytes || !WaitForCaller(0, callerFd, caller)) return false;
+        const ssize_t got = ::read(0, chunk, sizeof chunk);
+        if (got == 0 || (got < 0 && errno != EINTR)) return false;
+        if (got > 0) bytes.append(chunk, static_cast<std::size_t>(got));
+    }
+    const std::size_t split = bytes.find('\0');
+    *folder = bytes.substr(0, split);
+    *name = bytes.substr(split + 1, bytes.find('\0', split + 1) - split - 1);
+    return !name->empty();
+}
+
+// The trial, in the forked process: it ends with its server, limits itself
+// and opens the file.
+[[noreturn]] void Trial(pid_t server, int callerFd, const std::string& folder, const std::string& path) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != server) ::_exit(kMisused);
+    if (callerFd >= 0) ::close(callerFd);
+    if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(kMisused);
+    // What it maps before the file (the libraries; under the sanitizers their
+    // reserved shadow) is not the file's doing: the limit is on what comes after.
+    const std::int64_t startBytes = StatusBytes("VmSize"), startPeak = StatusBytes("VmPeak");
+    // One arena of the allocator, not one reserved for each thread.
+    ::mallopt(M_ARENA_MAX, 1);
+    static_assert(kMovieCheckAddressBytes - kMovieCheckGrowthBytes >= static_cast<std::int64_t>(kMaxLibraryAllocation));
+    const rlim_t seconds = static_cast<rlim_t>(ProcessorNanoseconds() / 1'000'000'000 + 1 + kMovieCheckProcessorSeconds);
+    if (!Limit(RLIMIT_CORE, 0, 0) || !Limit(RLIMIT_NOFILE, kMovieCheckFiles, kMovieCheckFiles) ||
+        !Limit(RLIMIT_CPU, seconds, seconds + 1) || startBytes <= 0 ||
+        !Limit(RLIMIT_AS, static_cast<rlim_t>(startBytes + kMovieCheckAddressBytes),
+               static_cast<rlim_t>(startBytes + kMovieCheckAddressBytes)))
+        ::_exit(kMisused);
+
+    std::printf("trial %d %lld\n", static_cast<int>(::getpid()), static_cast<long long>(ProcessorNanoseconds()));
+    std::fflush(stdout);
+    MediaReader reader;
+    auto budget = std::make_shared<MovieBudget>(path);
+    bool passed = false;
+    {
+        const MovieBudget::Work work(*budget);
+        passed = reader.Trial(path, budget);
+    }
+    std::string line;
+    while (PlatformTakeMovieNote(&line)) std::printf("note %s\n", line.c_str());
+    // An allocation refused by the limit may have been passed over by the
+    // library: the growth tells.
+    const std::int64_t peak = StatusBytes("VmPeak");
+    const std::int64_t grown = peak > startPeak ? peak - startBytes : 0;
+    if (grown > kMovieCheckGrowthBytes) {
+        passed = false;
+        std::printf("note movie: %s's open came to %lld MiB, more than the %lld MiB the movie checker lets it grow by; "
+                    "it is not played\n",
+                    path.c_str(), static_cast<long long>(grown >> 20),
+                    static_cast<long long>(kMovieCheckGrowthBytes >> 20));
+    }
+    std::fflush(stdout);
+    // Its server waits for the end: nothing of the process need be undone.
+    ::_exit(passed ? kPassed : kRefused);
+}
+
+// One file: the trial forked, waited for, and its end told.
+void Serve(pid_t caller, int callerFd, const std::string& folder, const std::string& path) {
+    const pid_t server = ::getpid();
+    const pid_t trial = ::fork();
+    if (trial == 0) Trial(server, callerFd, folder, path);
+    if (trial < 0) {
+        Say("done " + std::to_string(kMisused << 8) + " 0 0\n");
+        return;
+    }
+    // Its end, or the caller's; the trial is left unreaped.
+    const int trialFd = ProcessFd(trial);
+    for (bool waiting = trialFd >= 0 && callerFd >= 0; waiting;) {
+        pollfd waits[2] = {{trialFd, POLLIN, 0}, {callerFd, POLLIN, 0}};
+        if (::poll(waits, 2, -1) < 0 && errno != EINTR) break;
+        if (waits[1].revents != 0) ::_exit(kMisused);  // the trial goes with it
+        waiting = waits[0].revents == 0;
+    }
+    if (trialFd >= 0) ::close(trialFd);
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(trial), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    Say("ended\n");
+    char answer = 0;
+    if (!WaitForCaller(0, callerFd, caller) || ::read(0, &answer, 1) != 1) ::_exit(kMisused);
+    int status = 0;
+    rusage usage{};
+    while (::wait4(trial, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    const std::int64_t nanoseconds = (std::int64_t{usage.ru_utime.tv_sec} + usage.ru_stime.tv_sec) * 1'000'000'000 +
+                                     (std::int64_t{usage.ru_utime.tv_usec} + usage.ru_stime.tv_usec) * 1000;
+    Say("done " + std::to_string(status) + " " + std::to_string(nanoseconds) + " " +
+        std::to_string(std::int64_t{usage.ru_maxrss} * 1024) + "\n");
 }
 
 }  // namespace
@@ -61,71 +194,15 @@ extern "C" const char* __asan_default_options() { return "allocator_may_return_n
 
 int main(int argc, char** argv) {
     if (argc != 2) return kMisused;
-    // Ends with its caller's process, also one that ended before this line
-    // (then its parent is another), whichever of the caller's threads
-    // started it (the system's signal at a parent's death follows the
-    // thread, and a checker waiting may serve another).
-    const pid_t parent = ::getppid();
-    if (std::to_string(parent) != argv[1]) return kMisused;
-    std::thread([parent] {
-        while (::getppid() == parent) ::usleep(5000);
-        ::_exit(kMisused);
-    }).detach();
-    // Loaded ahead of need, and the library set up, it waits here for the
-    // file's name.
+    // Only its caller's: the caller is its parent, and it ends with it (one
+    // that ended before this line left it another parent).
+    const pid_t caller = ::getppid();
+    if (std::to_string(caller) != argv[1]) return kMisused;
+    const int callerFd = ProcessFd(caller);
+    if (::getppid() != caller) return kMisused;
+    ::signal(SIGPIPE, SIG_IGN);
+    // Loaded ahead of need, and the library set up, it waits here for files.
     MediaReader::PrepareAhead();
-    std::string path;
-    char bytes[4096];
-    for (ssize_t got; (got = ::read(0, bytes, sizeof bytes)) != 0;) {
-        if (got < 0 && errno != EINTR) return kMisused;
-        if (got > 0) path.append(bytes, static_cast<std::size_t>(got));
-        if (path.size() > 65536) return kMisused;
-    }
-    // The caller's folder, then the name as the caller has it.
-    const std::size_t split = path.find('\0');
-    if (split == std::string::npos || split + 1 == path.size()) return kMisused;
-    if (split > 0 && ::chdir(path.substr(0, split).c_str()) != 0) return kMisused;
-    path.erase(0, split + 1);
-    // What it maps before the file (the libraries; under the sanitizers their
-    // reserved shadow) is not the file's doing: the limit is on what comes after.
-    const std::int64_t startBytes = StatusBytes("VmSize"), startPeak = StatusBytes("VmPeak");
-    // One arena of the allocator, not one reserved for each thread.
-    ::mallopt(M_ARENA_MAX, 1);
-    static_assert(kMovieCheckAddressBytes - kMovieCheckGrowthBytes >= static_cast<std::int64_t>(kMaxLibraryAllocation));
-    if (!Limit(RLIMIT_CORE, 0, 0) || !Limit(RLIMIT_NOFILE, kMovieCheckFiles, kMovieCheckFiles) ||
-        !Limit(RLIMIT_CPU, ProcessorSeconds() + kMovieCheckProcessorSeconds,
-               ProcessorSeconds() + kMovieCheckProcessorSeconds + 1) ||
-        startBytes <= 0 ||
-        !Limit(RLIMIT_AS, static_cast<rlim_t>(startBytes + kMovieCheckAddressBytes),
-               static_cast<rlim_t>(startBytes + kMovieCheckAddressBytes)))
-        return kMisused;
-
-    // Its processor time as it starts on the file, the first line its
-    // caller reads: what comes after is the file's doing.
-    timespec now{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    std::printf("start %lld\n", static_cast<long long>(now.tv_sec) * 1'000'000'000 + now.tv_nsec);
-    std::fflush(stdout);
-    MediaReader reader;
-    auto budget = std::make_shared<MovieBudget>(path);
-    bool passed = false;
-    {
-        const MovieBudget::Work work(*budget);
-        passed = reader.Trial(path, budget);
-    }
-    std::string line;
-    while (PlatformTakeMovieNote(&line)) std::printf("%s\n", line.c_str());
-    // An allocation refused by the limit may have been passed over by the
-    // library: the growth tells.
-    const std::int64_t peak = StatusBytes("VmPeak");
-    const std::int64_t grown = peak > startPeak ? peak - startBytes : 0;
-    if (grown > kMovieCheckGrowthBytes) {
-        passed = false;
-        std::printf("movie: %s's open came to %lld MiB, more than the %lld MiB the movie checker lets it grow by; it is "
-                    "not played\n",
-                    path.c_str(), static_cast<long long>(grown >> 20), static_cast<long long>(kMovieCheckGrowthBytes >> 20));
-    }
-    std::fflush(stdout);
-    // Its caller waits for the end: nothing of the process need be undone.
-    ::_exit(passed ? kPassed : kRefused);
+    for (std::string folder, path; ReadRequest(callerFd, caller, &folder, &path);) Serve(caller, callerFd, folder, path);
+    return 0;
 }

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,6 +37,7 @@
 #include "movie_writer.h"
 #include "platform/backend.h"
 #include "platform/kernel.h"
+#include "support/child_run.h"
 #include "support/temp_dir.h"
 #include "window/window.h"
 
@@ -114,10 +116,25 @@ Outcome RunChild(const TempDir& dir, const Way& way, int frames, const std::stri
     return outcome;
 }
 
+// The processes the child left behind (its movie checker, say): this
+// process adopts them (it is their subreaper), reaps those that end, and
+// counts those still running after a wait far above an end's need.
+int LeftBehind() {
+    for (int waited = 0;; ++waited) {
+        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        const int left = static_cast<int>(ChildProcesses().size());
+        if (left == 0 || waited == 3000) return left;
+        ::usleep(10'000);
+    }
+}
+
 // Runs each of `ways` `runs` times, leaving after a different number of
-// frames each time, and checks each child's end.
+// frames each time, and checks each child's end, and that it left no
+// process of its own behind.
 template <std::size_t N>
 void LeaveAllWays(bool window, bool withMovie, int runs, const Way (&ways)[N]) {
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     TempDir dir;
     dir.Write("data", std::string(1 << 20, 'k'));
     std::string movie;
@@ -144,6 +161,7 @@ void LeaveAllWays(bool window, bool withMovie, int runs, const Way (&ways)[N]) {
             EXPECT_EQ(outcome.end.code, std::abs(way.status)) << outcome.errors;
             EXPECT_EQ(outcome.errors.find("Sanitizer"), std::string::npos) << outcome.errors;
             EXPECT_EQ(outcome.errors.find("runtime error"), std::string::npos) << outcome.errors;
+            EXPECT_EQ(LeftBehind(), 0);
             if (::testing::Test::HasFailure()) return;
         }
     }

@@ -31,6 +31,7 @@ extern "C" {
 #include "platform/dsound.h"
 #include "platform/kernel.h"
 #include "platform/movie_checker.h"
+#include "support/child_run.h"
 #include "support/no_progress.h"
 #include "support/temp_dir.h"
 
@@ -369,21 +370,6 @@ TEST(MovieReader, ASeekIntoCompressedSoundIsAtFullLevelAtOnce) {
 namespace {
 
 // The children of this process that have ended and were not reaped.
-int ZombieChildren() {
-    int zombies = 0;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream children(task.path() / "children");
-        for (int child = 0; children >> child;) {
-            std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
-            std::string line;
-            std::getline(stat, line);
-            const std::size_t end = line.rfind(')');
-            zombies += end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'Z';
-        }
-    }
-    return zombies;
-}
-
 bool NotedOnce(const std::string& what) {
     int times = 0;
     for (std::string line; PlatformTakeMovieNote(&line);) times += line.find(what) != std::string::npos;
@@ -410,7 +396,18 @@ TEST(MoviePlayer, MoviesOpenWithTheCheckerAndWithoutItTheJudgeAloneHolds) {
     }
     EXPECT_TRUE(MoviePlayer::Open(path, true));
     EXPECT_TRUE(PlatformLastMovieCheck().ran && PlatformLastMovieCheck().passed);
-    EXPECT_EQ(ZombieChildren(), 0);
+    // One checker waits, its trial reaped. It checks the next open, one its
+    // judge refuses and one ended at a budget too small, and still waits.
+    const std::vector<std::string> waiting = ChildProcesses();
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_TRUE(MoviePlayer::Open(path, true));
+    EXPECT_FALSE(MoviePlayer::Open(dir.str() + "/judged.mp4", true));
+    MovieBudgetLimits tight;
+    tight.openNanoseconds = 1'000'000;
+    EXPECT_FALSE(MoviePlayer::Open(path, true, tight));
+    EXPECT_EQ(ChildProcesses(), waiting);
+    for (std::string line; PlatformTakeMovieNote(&line);) {
+    }
 
     PlatformSetMovieChecker(dir.str() + "/no-checker");
     EXPECT_TRUE(MoviePlayer::Open(path, true));
@@ -419,5 +416,5 @@ TEST(MoviePlayer, MoviesOpenWithTheCheckerAndWithoutItTheJudgeAloneHolds) {
     EXPECT_FALSE(MoviePlayer::Open(dir.str() + "/judged.mp4", true));
     EXPECT_TRUE(NotedOnce("more than the"));
     PlatformResetMovieChecker();
-    EXPECT_EQ(ZombieChildren(), 0);
+    EXPECT_TRUE(ChildProcesses().empty());
 }

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -74,4 +75,20 @@ ChildRun RunInChild(int processorSeconds, const std::function<int()>& work) {
     ::close(ends[0]);
     ::waitpid(child, nullptr, 0);
     return run;
+}
+
+std::vector<std::string> ChildProcesses() {
+    std::vector<std::string> children;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream listed(task.path() / "children");
+        for (int child = 0; listed >> child;) {
+            std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+            std::string line;
+            std::getline(stat, line);
+            const std::size_t end = line.rfind(')');
+            const bool ended = end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'Z';
+            children.push_back(std::to_string(child) + (ended ? " ended" : ""));
+        }
+    }
+    return children;
 }

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 struct ChildRun {
     bool finished = false;  // false: stopped, or ended without an answer
@@ -17,3 +19,7 @@ struct ChildRun {
 // `work` runs in a forked child: it must not need other threads of this
 // process (they are not there), and what it changes stays in the child.
 ChildRun RunInChild(int processorSeconds, const std::function<int()>& work);
+
+// This process's children: their pids, "<pid> ended" for one that ended
+// and was not reaped.
+std::vector<std::string> ChildProcesses();

@@ -1,21 +1,22 @@
 // The movie checker: a small program built with the platform and placed
 // beside the program's executable (`moviecheck`). Before a movie is opened,
-// the checker opens it first, in a process of its own held by the operating
+// the checker opens it first, in a trial process held by the operating
 // system to limits of processor time and address space, exactly as the
 // player's demuxer will (the same library code and options: the open, the
 // stream probe, seeks to the start, the middle and the end). The player
-// opens only a file that passed; one whose check ran past the open's
+// opens only a file that passed; one whose trial ran past the open's
 // budget or the checker's limits is refused, the reason in the movie notes.
 // Where the checker cannot be started, the notes say so once and movies
-// are opened as before, judged by their indexes alone. One checker is kept
-// started ahead of need, waiting for its file: it is a child of the
-// process, and ends when the process does.
+// are opened as before, judged by their indexes alone. The checker is a
+// child of the process, started ahead of need and kept between opens: it
+// loads the library once and forks a trial for each file; it ends when the
+// process does.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-// The checker's own limits, set by itself before it touches the file. The
+// The trial's own limits, set by itself before it touches the file. The
 // most the open may grow its address space by: a file whose open came to
 // more is refused. The limit of its address space lies above that by the
 // library's largest single allocation, so that an allocation the limit
@@ -33,7 +34,7 @@ inline constexpr int kMovieCheckFiles = 16;
 void PlatformSetLongWaitHooks(int (*letGo)(), void (*takeBack)(int held));
 
 // What the last check of the process took (for tools and tests): the
-// checker's processor time and the most memory it held, and whether it ran.
+// trial's processor time and the most memory it held, and whether it ran.
 struct MovieCheckStats {
     bool ran = false;
     bool passed = false;

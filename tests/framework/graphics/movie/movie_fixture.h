@@ -13,6 +13,7 @@
 #include "graphics/movie/movie_record.h"
 #include "movie_writer.h"
 #include "platform/kernel.h"
+#include "support/child_run.h"
 
 namespace movie_test {
 
@@ -42,6 +43,7 @@ protected:
     }
     void TearDown() override {
         DrawOpsTest::TearDown();
+        EXPECT_EQ(ChildProcesses(), std::vector<std::string>{}) << "the movie checker outlived the framework";
         if (hadTmp_) setenv("TMPDIR", savedTmp_.c_str(), 1);
         else unsetenv("TMPDIR");
     }

@@ -63,13 +63,14 @@ double Crossings(const std::vector<std::int16_t>& capture, int rate, int fromMs,
 // another thread takes it meanwhile, and may open a movie of its own. The
 // checker here is a stand-in: the first one to run waits until a second
 // has run (or ten seconds, when nothing lets the other thread in), so the
-// two opens overlap, and each must come to a movie of its own.
+// two opens overlap, and each must come to a movie of its own. It checks
+// one file and ends: its end is its verdict.
 TEST_F(MovieTest, TheFrameworkLockIsLetGoWhileTheCheckerWorks) {
     Start();
     WriteMovie("clip.avi");
     const std::string first = (dir_.path() / "first").string(), second = (dir_.path() / "second").string();
     const std::string saw = (dir_.path() / "saw").string(), checker = (dir_.path() / "checker.sh").string();
-    std::ofstream(checker) << "#!/bin/sh\ncat >/dev/null\nmkdir " << first << " 2>/dev/null || { touch " << second
+    std::ofstream(checker) << "#!/bin/sh\nhead -c 1 >/dev/null\nmkdir " << first << " 2>/dev/null || { touch " << second
                            << "; exit 0; }\nfor i in $(seq 1000); do\n  [ -e " << second << " ] && { touch " << saw
                            << "; exit 0; }\n  sleep 0.01\ndone\n";
     std::filesystem::permissions(checker, std::filesystem::perms::owner_all);
