@@ -77,6 +77,23 @@ BoxSpan LastInTrack(BoxSpan track, std::string_view type) {
 // the box's end into whatever follows, to the end of the file; a real
 // file's tables fit in their boxes.
 bool TableOverrunsItsBox(std::string_view kind, BoxSpan box) {
+    // A sample description's entries are read each to its own end, boxes
+    // and all (sample tables too), whatever the description's end: an entry
+    // that runs past it has the demuxer read on into what follows. Past
+    // 1,024 entries, or more than the box holds, the demuxer reads none.
+    if (kind == "stsd") {
+        const std::uint64_t entries = box.size < 8 ? 0 : ReadBigEndian32(box.data + 4);
+        if (entries == 0 || entries > box.size / 8 || entries > 1024) return false;
+        std::uint64_t at = 8;
+        for (std::uint64_t entry = 0; entry < entries; ++entry) {
+            if (at + 8 > box.size) return true;
+            const std::uint64_t size = ReadBigEndian32(box.data + at);
+            if (size < 8) return false;  // the demuxer refuses the description
+            if (size > box.size - at) return true;
+            at += size;
+        }
+        return false;
+    }
     struct Table {
         std::string_view kind;
         std::size_t countAt;      // after the version and flags, and any fields before the count

@@ -483,6 +483,12 @@ TEST(MovieReader, HostileFilesAreReadWithBoundedWorkAndMemory) {
             EXPECT_EQ(RunInChild(kReadingGuardSeconds, [&] { return OpenAndTakeAFrame(path, c.kind, c.longest); }).result, 1);
         }
     }
+    // A sample description whose entry runs past its box: the demuxer reads
+    // that entry's boxes on into whatever follows, sample tables too.
+    std::string overrun = plain;
+    overrun[overrun.find("stsd") + 14] += 1;  // its first entry 256 bytes longer
+    dir.Write("movie.mp4", overrun);
+    EXPECT_TRUE(IndexFacts(path).tableOverrun);
     // A decoder that makes its pictures itself (AV1's) is judged by the
     // most it may hold, nine, and those handed out: a budget with bytes for
     // ten of its pictures plays it, one with bytes for nine refuses it.
