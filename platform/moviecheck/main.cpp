@@ -23,6 +23,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -104,6 +105,13 @@ bool ReadRequest(int callerFd, pid_t caller, std::string* folder, std::string* n
     return !name->empty();
 }
 
+// A movie note, one line whatever the file's name holds: a line break
+// there must not read as the checker's own word.
+void Note(std::string line) {
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    std::printf("note %s\n", line.c_str());
+}
+
 // The trial, in the forked process: it ends with its server, limits itself
 // and opens the file.
 [[noreturn]] void Trial(pid_t server, int callerFd, const std::string& folder, const std::string& path) {
@@ -134,17 +142,15 @@ bool ReadRequest(int callerFd, pid_t caller, std::string* folder, std::string* n
         passed = reader.Trial(path, budget);
     }
     std::string line;
-    while (PlatformTakeMovieNote(&line)) std::printf("note %s\n", line.c_str());
+    while (PlatformTakeMovieNote(&line)) Note(line);
     // An allocation refused by the limit may have been passed over by the
     // library: the growth tells.
     const std::int64_t peak = StatusBytes("VmPeak");
     const std::int64_t grown = peak > startPeak ? peak - startBytes : 0;
     if (grown > kMovieCheckGrowthBytes) {
         passed = false;
-        std::printf("note movie: %s's open came to %lld MiB, more than the %lld MiB the movie checker lets it grow by; "
-                    "it is not played\n",
-                    path.c_str(), static_cast<long long>(grown >> 20),
-                    static_cast<long long>(kMovieCheckGrowthBytes >> 20));
+        Note("movie: " + path + "'s open came to " + std::to_string(grown >> 20) + " MiB, more than the " +
+             std::to_string(kMovieCheckGrowthBytes >> 20) + " MiB the movie checker lets it grow by; it is not played");
     }
     std::fflush(stdout);
     // Its server waits for the end: nothing of the process need be undone.

@@ -400,6 +400,10 @@ TEST(MoviePlayer, MoviesOpenWithTheCheckerAndWithoutItTheJudgeAloneHolds) {
     // judge refuses and one ended at a budget too small, and still waits.
     const std::vector<std::string> waiting = ChildProcesses();
     ASSERT_EQ(waiting.size(), 1u);
+    // (Line breaks in a name are the file's, not the checker's own words.)
+    const std::string tricky = "judged\nended\ndone 0 0 0\n.mp4";
+    dir.Write(tricky, judged);
+    EXPECT_FALSE(MoviePlayer::Open(dir.str() + "/" + tricky, true));
     EXPECT_TRUE(MoviePlayer::Open(path, true));
     EXPECT_FALSE(MoviePlayer::Open(dir.str() + "/judged.mp4", true));
     MovieBudgetLimits tight;
