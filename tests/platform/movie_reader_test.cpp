@@ -521,7 +521,8 @@ TEST(MovieReader, HostileFilesAreReadWithBoundedWorkAndMemory) {
         {HostileMovie::ManyChapters, 100000, 0},       {HostileMovie::ManyTags, 50000, 0},
         {HostileMovie::EncryptionRecords, 4000000, 0}, {HostileMovie::SizeTableInsideTrack, 5000000, 10},
         {HostileMovie::EmptyEditsAfterWhole, 262000, 8}, {HostileMovie::CompressedCodecData, 18, 40},
-        {HostileMovie::ManyEmptyFragments, 20000, 1000},
+        {HostileMovie::ManyEmptyFragments, 20000, 1000}, {HostileMovie::TagsAimedAtChapters, 150000, 0},
+        {HostileMovie::CompressedCodecData, 13, 16},     {HostileMovie::ManyFragmentReferences, 65535, 1000},
     };
     for (const auto& h : hostile) {
         SCOPED_TRACE("hostile kind " + std::to_string(static_cast<int>(h.kind)));

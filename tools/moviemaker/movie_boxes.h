@@ -79,6 +79,12 @@ bool SetMp4SoundTables(std::string* file, std::uint32_t samples, std::uint32_t d
 // when the file has no sound.
 bool AddMp4SoundTrackCopies(std::string* file, int copies);
 
+// Adds `count` tracks of a track header alone (numbered from
+// kMp4BareTrackNumbers on), the least a track may be. False when the file
+// is not such an MP4 file.
+inline constexpr std::uint32_t kMp4BareTrackNumbers = 1000;
+bool AddMp4BareTracks(std::string* file, int count);
+
 // Adds a box of this type and contents (after the size and type) to the
 // movie box, after the boxes there; or to the picture's or the sound's
 // track box. False when the file has no such track.
@@ -110,10 +116,11 @@ inline constexpr std::uint32_t kMatroskaAttachments = 0x1941A469;
 inline constexpr std::uint32_t kMatroskaCues = 0x1C53BB6B;
 inline constexpr std::uint32_t kMatroskaTags = 0x1254C367;
 
-// A Matroska element: its id's bytes, its size in eight bytes, its
-// contents; one of an unsigned number in `bytes` bytes.
-std::string EbmlElement(std::uint32_t id, const std::string& contents);
-std::string EbmlUnsigned(std::uint32_t id, std::uint64_t value, int bytes = 8);
+// A Matroska element: its id's bytes, its size in `sizeBytes` bytes (1 to
+// 8; eight lets it be made before its contents are known), its contents;
+// one of an unsigned number in `bytes` bytes.
+std::string EbmlElement(std::uint32_t id, const std::string& contents, int sizeBytes = 8);
+std::string EbmlUnsigned(std::uint32_t id, std::uint64_t value, int bytes = 8, int sizeBytes = 8);
 
 // The contents of an attachments element holding one file of this many
 // bytes.
