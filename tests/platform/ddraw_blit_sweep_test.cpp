@@ -73,18 +73,7 @@ protected:
     }
 
     D_IDirectDrawSurface7* Make(const Format& f, int w, int h) {
-        D_DDSURFACEDESC2 desc{};
-        desc.dwSize = sizeof desc;
-        desc.dwFlags = D_DDSD_CAPS | D_DDSD_WIDTH | D_DDSD_HEIGHT | D_DDSD_PIXELFORMAT;
-        desc.dwWidth = static_cast<DWORD>(w);
-        desc.dwHeight = static_cast<DWORD>(h);
-        desc.ddsCaps.dwCaps = D_DDSCAPS_OFFSCREENPLAIN;
-        desc.ddpfPixelFormat.dwSize = sizeof desc.ddpfPixelFormat;
-        desc.ddpfPixelFormat.dwFlags = f.bits == 8 ? D_DDPF_PALETTEINDEXED8 : D_DDPF_RGB;
-        desc.ddpfPixelFormat.dwRGBBitCount = static_cast<DWORD>(f.bits);
-        desc.ddpfPixelFormat.dwRBitMask = f.red;
-        desc.ddpfPixelFormat.dwGBitMask = f.green;
-        desc.ddpfPixelFormat.dwBBitMask = f.blue;
+        D_DDSURFACEDESC2 desc = MaskedSurfaceDesc(w, h, D_DDSCAPS_OFFSCREENPLAIN, f.bits, f.red, f.green, f.blue);
         D_IDirectDrawSurface7* s = nullptr;
         EXPECT_EQ(dd->CreateSurface(&desc, &s, nullptr), D_DD_OK);
         return s;

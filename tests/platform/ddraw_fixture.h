@@ -25,6 +25,22 @@ inline D_DDSURFACEDESC2 PlainSurfaceDesc(int w, int h, DWORD caps) {
     return desc;
 }
 
+// The description of a w x h surface with the given caps, of RGB masks
+// (and alpha, when its mask is not 0), or of a palette's indexes at 8 bits.
+inline D_DDSURFACEDESC2 MaskedSurfaceDesc(int w, int h, DWORD caps, int bits, DWORD red, DWORD green, DWORD blue,
+                                          DWORD alpha = 0) {
+    D_DDSURFACEDESC2 desc = PlainSurfaceDesc(w, h, caps);
+    desc.dwFlags |= D_DDSD_PIXELFORMAT;
+    desc.ddpfPixelFormat.dwSize = sizeof desc.ddpfPixelFormat;
+    desc.ddpfPixelFormat.dwFlags = bits == 8 ? D_DDPF_PALETTEINDEXED8 : D_DDPF_RGB | (alpha != 0 ? D_DDPF_ALPHAPIXELS : 0);
+    desc.ddpfPixelFormat.dwRGBBitCount = static_cast<DWORD>(bits);
+    desc.ddpfPixelFormat.dwRBitMask = red;
+    desc.ddpfPixelFormat.dwGBitMask = green;
+    desc.ddpfPixelFormat.dwBBitMask = blue;
+    desc.ddpfPixelFormat.dwRGBAlphaBitMask = alpha;
+    return desc;
+}
+
 // A pixel of 1 to 4 bytes, low byte first.
 inline DWORD ReadPixelBytes(const std::uint8_t* p, int bytes) {
     DWORD v = 0;

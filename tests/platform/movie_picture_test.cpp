@@ -60,15 +60,8 @@ void WritePlainly(const AVFrame* picture, int width, int height, const SurfacePi
 class MoviePictureTest : public DirectDrawFixture {
 protected:
     D_IDirectDrawSurface7* Surface(int width, int height, const SurfacePixelLayout& layout) {
-        D_DDSURFACEDESC2 desc = PlainSurfaceDesc(width, height, D_DDSCAPS_OFFSCREENPLAIN | D_DDSCAPS_SYSTEMMEMORY);
-        desc.dwFlags |= D_DDSD_PIXELFORMAT;
-        desc.ddpfPixelFormat.dwSize = sizeof desc.ddpfPixelFormat;
-        desc.ddpfPixelFormat.dwFlags = D_DDPF_RGB | (layout.alpha != 0 ? D_DDPF_ALPHAPIXELS : 0);
-        desc.ddpfPixelFormat.dwRGBBitCount = static_cast<DWORD>(layout.bytes * 8);
-        desc.ddpfPixelFormat.dwRBitMask = layout.red;
-        desc.ddpfPixelFormat.dwGBitMask = layout.green;
-        desc.ddpfPixelFormat.dwBBitMask = layout.blue;
-        desc.ddpfPixelFormat.dwRGBAlphaBitMask = layout.alpha;
+        D_DDSURFACEDESC2 desc = MaskedSurfaceDesc(width, height, D_DDSCAPS_OFFSCREENPLAIN | D_DDSCAPS_SYSTEMMEMORY,
+                                                  layout.bytes * 8, layout.red, layout.green, layout.blue, layout.alpha);
         D_IDirectDrawSurface7* surface = nullptr;
         EXPECT_EQ(dd->CreateSurface(&desc, &surface, nullptr), D_DD_OK);
         return surface;
