@@ -131,7 +131,7 @@ void End(Child* child) {
 // At the process's end the checker waiting is ended and reaped here (one
 // the process leaves without its end, ends itself: see its main).
 struct SpareAtExit {
-    ~SpareAtExit() { EndMovieChecker(); }
+    ~SpareAtExit() { PlatformEndMovieChecker(); }
 } g_spareAtExit;
 
 // The checker waiting, if one is and it still lives.
@@ -150,7 +150,7 @@ bool TakeSpare(Child* child) {
 
 }  // namespace
 
-void EndMovieChecker() {
+void PlatformEndMovieChecker() {
     // A forked child's end leaves its parent's checker alone.
     if (PlatformInForkedChild()) return;
     std::lock_guard lock(g_mutex);
@@ -183,7 +183,7 @@ void PlatformResetMovieChecker() {
     g_saidMissing = false;
 }
 
-void PrepareMovieChecker() {
+void PlatformPrepareMovieChecker() {
     {
         // One waiting that ended (killed from outside, say) is reaped and
         // replaced.

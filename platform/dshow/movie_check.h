@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/movie_checker.h"
+
 enum class MovieCheckVerdict { Passed, Refused, NoChecker };
 
 struct MovieCheckResult {
@@ -12,14 +14,9 @@ struct MovieCheckResult {
     std::int64_t nanoseconds = 0;
 };
 
-// Starts the checker that waits for the next file, if none is waiting: at
-// the start of a program's COM (movies may come), when a movie's stream is
-// made, and after each open.
-void PrepareMovieChecker();
-// Ends the checker waiting: at COM's end, and at the process's.
-void EndMovieChecker();
-// Checks the file (a native path) in the checker, ending it once its
-// processor time and the calling thread's since the call reach
-// `nanoseconds`; the reason for a refusal goes to the movie notes. The
-// checker is reaped before this returns, whatever happened.
+// Checks the file (a native path) in a trial of the checker, ending the
+// trial once its processor time and the calling thread's since the call
+// reach `nanoseconds`; the reason for a refusal goes to the movie notes.
+// The trial is reaped before this returns, whatever happened, and so is a
+// checker that ended; one still sound waits for the next file.
 MovieCheckResult CheckMovieFile(const std::string& path, std::int64_t nanoseconds);

@@ -149,7 +149,7 @@ std::shared_ptr<MoviePlayer> MoviePlayer::Open(const std::string& nativePath, bo
     // The next movie's checker loads once this open is done, whatever its
     // end, after it rather than beside it.
     struct NextChecker {
-        ~NextChecker() { PrepareMovieChecker(); }
+        ~NextChecker() { PlatformPrepareMovieChecker(); }
     } next;
     std::shared_ptr<MoviePlayer> player(new MoviePlayer);
     const auto decoding = std::make_shared<Decoding>(nativePath, limits);

@@ -241,7 +241,7 @@ public:
         if (graph_ != nullptr) return E_FAIL;
         if (type != D_STREAMTYPE_READ) return E_INVALIDARG;
         // A movie is on its way: the checker that will judge it starts now.
-        PrepareMovieChecker();
+        PlatformPrepareMovieChecker();
         if (graph != nullptr) {
             graph->AddRef();
             graph_ = static_cast<FilterGraph*>(graph);

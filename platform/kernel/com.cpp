@@ -1,7 +1,7 @@
 #include "kernel/com_classes.h"
-#include "dshow/movie_check.h"
 #include "platform/backend.h"
 #include "platform/com.h"
+#include "platform/movie_checker.h"
 
 #include <atomic>
 #include <cstring>
@@ -46,7 +46,7 @@ HRESULT CoInitialize(void*) {
     // takes longer to load than most opens, starts loading now, beside the
     // program's own start (tests choose their backend and start it as
     // their movies come).
-    if (first && PlatformIsProgramRun()) PrepareMovieChecker();
+    if (first && PlatformIsProgramRun()) PlatformPrepareMovieChecker();
     return first ? S_OK : S_FALSE;
 }
 
@@ -56,7 +56,7 @@ void CoUninitialize() {
         std::lock_guard lock(g_comMutex);
         if (g_initCount > 0) last = --g_initCount == 0;
     }
-    if (last) EndMovieChecker();
+    if (last) PlatformEndMovieChecker();
 }
 
 namespace {

@@ -27,6 +27,13 @@ inline constexpr std::int64_t kMovieCheckAddressBytes = kMovieCheckGrowthBytes +
 inline constexpr int kMovieCheckProcessorSeconds = 2;  // a backstop: the caller ends it at the open's budget
 inline constexpr int kMovieCheckFiles = 16;
 
+// Starts the checker that waits for the next file, if none is waiting: at
+// the start of a program's COM (movies may come), when a movie's stream is
+// made, and after each open.
+void PlatformPrepareMovieChecker();
+// Ends the checker waiting: at COM's end, and at the process's.
+void PlatformEndMovieChecker();
+
 // Who waits for the checker lets go of what it holds around the wait, so
 // that other threads (the one answering the window) go on: `letGo` is
 // called before the wait and returns what `takeBack` is given after it.
