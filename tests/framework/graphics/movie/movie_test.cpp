@@ -94,6 +94,34 @@ TEST_F(MovieTest, TheFrameworkLockIsLetGoWhileTheCheckerWorks) {
     EXPECT_EQ(CountOpenMovies(), 2) << "an open that overlapped another lost its movie";
 }
 
+// The framework ended by another thread while an open waits for the
+// checker (the lock let go): the open comes back to find it gone, fails,
+// and leaves nothing open.
+TEST_F(MovieTest, AnEndWhileAnOpenWaitsForTheCheckerFailsTheOpen) {
+    Start();
+    WriteMovie("clip.avi");
+    const std::string checker = (dir_.path() / "checker.sh").string(), began = (dir_.path() / "began").string(),
+                      ended = (dir_.path() / "ended").string();
+    // The stand-in checker answers once the framework has ended (or after a minute).
+    std::ofstream(checker) << "#!/bin/sh\nhead -c 1 >/dev/null\ntouch " << began << "\nfor i in $(seq 6000); do\n  [ -e "
+                           << ended << " ] && exit 0\n  sleep 0.01\ndone\n";
+    std::filesystem::permissions(checker, std::filesystem::perms::owner_all);
+    PlatformSetMovieChecker(checker);
+    int graph = 0;
+    std::thread other([&] { graph = ApiLoadImageToGraph("clip.avi", 0); });
+    for (int waited = 0; waited < 12000 && !std::filesystem::exists(began); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const bool checking = std::filesystem::exists(began);
+    EXPECT_EQ(ApiEndFramework(), 0);
+    std::ofstream{ended};
+    other.join();
+    PlatformResetMovieChecker();
+    ASSERT_TRUE(checking) << "the checker never started";
+    EXPECT_LT(graph, 0);
+    EXPECT_EQ(CountOpenMovies(), 0);
+    EXPECT_EQ(PlatformLiveComObjectCount(), 0);
+}
+
 TEST_F(MovieTest, ShowsItsFramesInOrderAtTheirTimesWithItsSound) {
     Start();
     WriteMovie("clip.avi");
