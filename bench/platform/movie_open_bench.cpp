@@ -1,5 +1,6 @@
 // The wall time of a movie's open as a program meets it: a program started
-// headless (as a user starts one, its backend from the environment) loads
+// as a user starts one (its backend from the environment: headless, or
+// KELVO_PLATFORM=sdl for a window under a display) loads
 // the movie as a graphic through the framework's own call, three times one
 // after another, and each load is timed. The same program runs twice in
 // each iteration, with the movie checker and without it (the judge of
@@ -93,7 +94,7 @@ std::vector<double> RunProgram(const std::string& path, bool checker, int gapMs)
                     const_cast<char*>(withChecker.c_str()), const_cast<char*>(gap.c_str()), nullptr};
     std::vector<char*> envp;
     for (char** e = environ; *e != nullptr; ++e) envp.push_back(*e);
-    envp.push_back(const_cast<char*>("KELVO_PLATFORM=headless"));
+    if (std::getenv("KELVO_PLATFORM") == nullptr) envp.push_back(const_cast<char*>("KELVO_PLATFORM=headless"));
     envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
