@@ -1,8 +1,8 @@
 // The wall time of a movie's open as a program meets it: a program started
 // as a user starts one (its backend from the environment: headless, or
-// KELVO_PLATFORM=sdl for a window under a display) loads
-// the movie as a graphic through the framework's own call, three times one
-// after another, and each load is timed. The same program runs twice in
+// KELVO_PLATFORM=sdl for a window under a display) loads the movie as a
+// graphic through the framework's own call, three times one after another,
+// and each load is timed. The same program runs twice in
 // each iteration, with the movie checker and without it (the judge of
 // indexes alone, as before the checker), so "extra_first_ms" and
 // "extra_next_ms" are what the checker adds to the first load and to the
