@@ -15,6 +15,8 @@
 // overflow, hang or leak; and what the library builds of an index, after
 // every open the judge of indexes let through and every seek, must stay
 // within what the judge counted and the limits (a disagreement aborts).
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -37,6 +39,7 @@
 #include "dshow/movie_budget.h"
 #include "dshow/movie_index_check.h"
 #include "dshow/movie_limits.h"
+#include "dshow/movie_player.h"
 #include "movie_boxes.h"
 #include "movie_writer.h"
 
@@ -145,6 +148,11 @@ void Run(const char* path) {
     Drop(video);
     Drop(media);
     Drop(stream);
+    // The decoding thread frees the movie's objects once the player has
+    // gone: each input gives back all it took before the next, and the leak
+    // check never meets frees still under way on another thread (a pointer
+    // held only in a vector register there reads as a leak).
+    while (MoviePlayer::ThreadsRunning() > 0) ::usleep(1000);
 }
 
 }  // namespace
