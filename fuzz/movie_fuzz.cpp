@@ -150,8 +150,8 @@ void Run(const char* path) {
     Drop(stream);
     // The decoding thread frees the movie's objects once the player has
     // gone: each input gives back all it took before the next, and the leak
-    // check never meets frees still under way on another thread (a pointer
-    // held only in a vector register there reads as a leak).
+    // check never meets frees still under way on another thread (it stops
+    // that thread wherever it is, and may not see a pointer held in flight).
     while (MoviePlayer::ThreadsRunning() > 0) ::usleep(1000);
 }
 
