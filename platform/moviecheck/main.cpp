@@ -168,12 +168,7 @@ void Serve(pid_t caller, int callerFd, const std::string& folder, const std::str
     }
     // Its end, or the caller's; the trial is left unreaped.
     const int trialFd = ProcessFd(trial);
-    for (bool waiting = trialFd >= 0 && callerFd >= 0; waiting;) {
-        pollfd waits[2] = {{trialFd, POLLIN, 0}, {callerFd, POLLIN, 0}};
-        if (::poll(waits, 2, -1) < 0 && errno != EINTR) break;
-        if (waits[1].revents != 0) ::_exit(kMisused);  // the trial goes with it
-        waiting = waits[0].revents == 0;
-    }
+    if (trialFd >= 0 && !WaitForCaller(trialFd, callerFd, caller)) ::_exit(kMisused);  // the trial goes with it
     if (trialFd >= 0) ::close(trialFd);
     siginfo_t info{};
     while (::waitid(P_PID, static_cast<id_t>(trial), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
